@@ -1,0 +1,45 @@
+# Helpers for test steps: turn a runner's own summary into the plain "N passed, N failed" line.
+
+# ctest_summary LOGFILE — reads "N% tests passed, F tests failed out of T".
+ctest_summary() {
+  local line total failed
+  line="$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)"
+  if [[ -z "$line" ]]; then echo "0 passed, 1 failed"; return; fi
+  failed="$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")"
+  total="$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")"
+  echo "$((total - failed)) passed, $failed failed"
+}
+
+# vitest_summary LOGFILE — reads " Tests  N failed | M passed (T)".
+vitest_summary() {
+  local line p f
+  line="$(grep -E '^ +Tests +' "$1" | tail -n 1)"
+  if [[ -z "$line" ]]; then echo "0 passed, 1 failed"; return; fi
+  p="$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)"
+  f="$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0)"
+  echo "${p:-0} passed, ${f:-0} failed"
+}
+
+# node_test_summary LOGFILE — reads node --test's "# pass N" / "# fail N" (or "ℹ pass N").
+node_test_summary() {
+  local p f
+  p="$(grep -E '^(# |ℹ )pass [0-9]+' "$1" | tail -n 1 | grep -oE '[0-9]+$')"
+  f="$(grep -E '^(# |ℹ )fail [0-9]+' "$1" | tail -n 1 | grep -oE '[0-9]+$')"
+  if [[ -z "$p" ]]; then echo "0 passed, 1 failed"; return; fi
+  echo "$p passed, ${f:-0} failed"
+}
+
+# check NAME COMMAND... — a single pass/fail check (lint, format); counts into CHECK_PASS/CHECK_FAIL.
+CHECK_PASS=0
+CHECK_FAIL=0
+check() {
+  local name="$1"
+  shift
+  if "$@"; then
+    CHECK_PASS=$((CHECK_PASS + 1))
+    echo "ok: $name"
+  else
+    CHECK_FAIL=$((CHECK_FAIL + 1))
+    echo "FAILED: $name"
+  fi
+}

@@ -1,0 +1,70 @@
+import { Channel, invoke, Resource } from './core';
+
+export interface CheckOptions {
+  headers?: Record<string, string>;
+  timeout?: number;
+  proxy?: string;
+  target?: string;
+  allowDowngrades?: boolean;
+}
+
+export type DownloadEvent =
+  | { event: 'Started'; data: { contentLength: number | null } }
+  | { event: 'Progress'; data: { chunkLength: number } }
+  | { event: 'Finished' };
+
+interface UpdateMetadata {
+  rid: number;
+  currentVersion: string;
+  version: string;
+  date?: string;
+  body?: string;
+  rawJson: Record<string, unknown>;
+}
+
+/** An update the host found; its methods act on the host-side handle `rid`. */
+export class Update extends Resource {
+  readonly currentVersion: string;
+  readonly version: string;
+  readonly date?: string;
+  readonly body?: string;
+  readonly rawJson: Record<string, unknown>;
+  readonly #options: CheckOptions;
+
+  constructor(metadata: UpdateMetadata, options: CheckOptions) {
+    super(metadata.rid);
+    this.currentVersion = metadata.currentVersion;
+    this.version = metadata.version;
+    this.date = metadata.date;
+    this.body = metadata.body;
+    this.rawJson = metadata.rawJson;
+    this.#options = options;
+  }
+
+  async download(onEvent?: (event: DownloadEvent) => void): Promise<Resource> {
+    const rid = await invoke<number>('plugin:updater|download', {
+      onEvent: new Channel<DownloadEvent>(onEvent),
+      rid: this.rid,
+      ...this.#options,
+    });
+    return new Resource(rid);
+  }
+
+  async install(bytes: Resource): Promise<void> {
+    await invoke<null>('plugin:updater|install', { updateRid: this.rid, bytesRid: bytes.rid });
+  }
+
+  async downloadAndInstall(onEvent?: (event: DownloadEvent) => void): Promise<void> {
+    await invoke<null>('plugin:updater|download_and_install', {
+      onEvent: new Channel<DownloadEvent>(onEvent),
+      rid: this.rid,
+      ...this.#options,
+    });
+  }
+}
+
+/** Asks the host's update service for a newer release; null when there is none. */
+export async function check(options: CheckOptions = {}): Promise<Update | null> {
+  const metadata = await invoke<UpdateMetadata | null>('plugin:updater|check', { ...options });
+  return metadata ? new Update(metadata, options) : null;
+}
