@@ -1,0 +1,104 @@
+#include "brakmoor/host_commands.h"
+
+#include "brakmoor/command_args.h"
+#include "brakmoor/identity.h"
+#include "ptt_hook/ptt_commands.h"
+
+namespace brakmoor {
+namespace {
+
+using nlohmann::json;
+
+void register_ptt(CommandRouter& router) {
+    router.add("set_ptt_passthrough", [](const json& args, const Responder& reply) {
+        auto shortcut = required_string(args, "set_ptt_passthrough", "shortcut");
+        if (shortcut.index() == arg_error) return reply.reject(std::get<arg_error>(shortcut));
+        if (auto error = ptt::set_ptt_passthrough(std::get<arg_value>(shortcut)))
+            return reply.reject(*error);
+        reply.resolve(nullptr);
+    });
+    router.add("clear_ptt_passthrough", [](const json&, const Responder& reply) {
+        ptt::clear_ptt_passthrough();
+        reply.resolve(nullptr);
+    });
+}
+
+std::string target_label(const json& args) {
+    if (!args.contains("target") || !args["target"].is_object()) return {};
+    const auto& target = args["target"];
+    if (target.value("kind", "") == "AnyLabel") return target.value("label", "");
+    return {};
+}
+
+void register_events(CommandRouter& router, EventHub& events) {
+    router.add("plugin:event|listen", [&events](const json& args, const Responder& reply) {
+        auto event = required_string(args, "listen", "event");
+        if (event.index() == arg_error) return reply.reject(std::get<arg_error>(event));
+        if (!args.contains("handler") || !args["handler"].is_number_integer())
+            return reply.reject("command listen missing required key handler");
+        reply.resolve(events.listen(std::get<arg_value>(event), target_label(args),
+                                    args["handler"].get<long long>()));
+    });
+    router.add("plugin:event|unlisten", [&events](const json& args, const Responder& reply) {
+        auto event = required_string(args, "unlisten", "event");
+        if (event.index() == arg_error) return reply.reject(std::get<arg_error>(event));
+        if (!args.contains("eventId") || !args["eventId"].is_number_integer())
+            return reply.reject("command unlisten missing required key eventId");
+        events.unlisten(std::get<arg_value>(event), args["eventId"].get<long long>());
+        reply.resolve(nullptr);
+    });
+    auto emit = [&events](const char* command, bool with_target) {
+        return [&events, command, with_target](const json& args, const Responder& reply) {
+            auto event = required_string(args, command, "event");
+            if (event.index() == arg_error) return reply.reject(std::get<arg_error>(event));
+            const json payload = args.value("payload", json());
+            // The page is the only source; a labelled target only reaches listeners of that label.
+            const std::string label = with_target ? target_label(args) : "";
+            events.emit(std::get<arg_value>(event), payload, label);
+            reply.resolve(nullptr);
+        };
+    };
+    router.add("plugin:event|emit", emit("emit", false));
+    router.add("plugin:event|emit_to", emit("emit_to", true));
+}
+
+void register_shell(CommandRouter& router, ShellServices& shell) {
+    router.add("plugin:app|version", [](const json&, const Responder& reply) {
+        reply.resolve(std::string(identity::version));
+    });
+    router.add("plugin:opener|open_url", [&shell](const json& args, const Responder& reply) {
+        auto url = required_string(args, "open_url", "url");
+        if (url.index() == arg_error) return reply.reject(std::get<arg_error>(url));
+        const auto& address = std::get<arg_value>(url);
+        if (!is_openable_url(address)) return reply.reject("Not allowed to open url " + address);
+        shell.open_in_browser(address);
+        reply.resolve(nullptr);
+    });
+    router.add("plugin:process|exit", [&shell](const json& args, const Responder& reply) {
+        const int code = args.contains("code") && args["code"].is_number_integer()
+                             ? args["code"].get<int>()
+                             : 0;
+        reply.resolve(nullptr);
+        shell.exit_process(code);
+    });
+    router.add("plugin:process|restart", [&shell](const json&, const Responder&) {
+        shell.restart_process();
+    });
+}
+
+}  // namespace
+
+bool is_openable_url(std::string_view url) {
+    for (std::string_view prefix : {"mailto:", "tel:", "http://", "https://"}) {
+        if (url.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+void register_host_commands(CommandRouter& router, EventHub& events, ShellServices& shell) {
+    register_ptt(router);
+    register_events(router, events);
+    register_shell(router, shell);
+}
+
+}  // namespace brakmoor

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "brakmoor/command_args.h"
+#include "brakmoor/host_commands.h"
+#include "ptt_hook/ptt_commands.h"
+
+namespace brakmoor {
+namespace {
+
+using nlohmann::json;
+
+struct RecordingPort : PagePort {
+    std::vector<json> messages;
+    void post(json message) override { messages.push_back(std::move(message)); }
+};
+
+struct RecordingShell : ShellServices {
+    std::vector<std::string> opened;
+    int exit_code = -1;
+    bool restarted = false;
+    void open_in_browser(const std::string& url) override { opened.push_back(url); }
+    void restart_process() override { restarted = true; }
+    void exit_process(int code) override { exit_code = code; }
+};
+
+struct NoEvents : ptt::EventEmitter {
+    void emit_ptt_state(std::string_view) override {}
+};
+
+class HostCommandsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ptt::init_ptt_state(std::make_shared<NoEvents>());
+        register_host_commands(router, events, shell);
+    }
+
+    // Invokes from the main window's embedded page and returns the settled result message.
+    json call(const std::string& command, json args, PageOrigin origin = PageOrigin::embedded) {
+        port->messages.clear();
+        router.invoke({"main", origin}, 7, command, args);
+        EXPECT_EQ(port->messages.size(), 1u);
+        return port->messages.empty() ? json() : port->messages.back();
+    }
+
+    std::shared_ptr<RecordingPort> port = std::make_shared<RecordingPort>();
+    EventHub events{port};
+    CommandRouter router{port};
+    RecordingShell shell;
+};
+
+TEST_F(HostCommandsTest, SetPttArgumentErrors) {
+    struct Case {
+        json args;
+        std::string error;
+    } cases[] = {
+        {json::object(), "command set_ptt_passthrough missing required key shortcut"},
+        {json(), "command set_ptt_passthrough missing required key shortcut"},
+        {{{"shortcut", 5}},
+         "invalid args `shortcut` for command `set_ptt_passthrough`: invalid type: integer `5`, "
+         "expected a string"},
+        {{{"shortcut", true}},
+         "invalid args `shortcut` for command `set_ptt_passthrough`: invalid type: boolean "
+         "`true`, expected a string"},
+        {{{"shortcut", json::array()}},
+         "invalid args `shortcut` for command `set_ptt_passthrough`: invalid type: sequence, "
+         "expected a string"},
+    };
+    for (const auto& c : cases) {
+        auto result = call("set_ptt_passthrough", c.args);
+        EXPECT_EQ(result["ok"], false);
+        EXPECT_EQ(result["error"], c.error) << c.args.dump();
+    }
+}
+
+TEST_F(HostCommandsTest, ClearPttIgnoresItsArguments) {
+    for (const json& args : {json::object(), json({{"unexpected", 1}, {"x", "y"}}), json()}) {
+        auto result = call("clear_ptt_passthrough", args);
+        EXPECT_EQ(result, json({{"kind", "result"}, {"id", 7}, {"ok", true}, {"value", nullptr}}));
+    }
+}
+
+TEST_F(HostCommandsTest, VersionAndOpener) {
+    EXPECT_EQ(call("plugin:app|version", json::object())["value"], "0.1.7");
+    for (const char* url : {"https://brakmoor.example/link?code=AB", "http://127.0.0.1:8080/link",
+                            "mailto:a@b.c", "tel:123"}) {
+        EXPECT_EQ(call("plugin:opener|open_url", {{"url", url}})["ok"], true) << url;
+    }
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "HTTPS://x", "ftp://x"}) {
+        auto result = call("plugin:opener|open_url", {{"url", url}});
+        EXPECT_EQ(result["error"], std::string("Not allowed to open url ") + url);
+    }
+    EXPECT_EQ(shell.opened.size(), 4u);
+}
+
+TEST_F(HostCommandsTest, EventsReachListenersUntilTheyUnlisten) {
+    const auto id = call("plugin:event|listen",
+                         {{"event", "ptt-state"}, {"target", {{"kind", "Any"}}}, {"handler", 42}})["value"];
+    port->messages.clear();
+    events.emit("ptt-state", {{"state", "Pressed"}});
+    events.emit("other", 1);
+    ASSERT_EQ(port->messages.size(), 1u);
+    EXPECT_EQ(port->messages[0],
+              json({{"kind", "callback"},
+                    {"id", 42},
+                    {"payload", {{"event", "ptt-state"}, {"id", id}, {"payload", {{"state", "Pressed"}}}}}}));
+    call("plugin:event|unlisten", {{"event", "ptt-state"}, {"eventId", id}});
+    port->messages.clear();
+    events.emit("ptt-state", {{"state", "Released"}});
+    EXPECT_TRUE(port->messages.empty());
+}
+
+TEST_F(HostCommandsTest, RemotePageAndUnknownCommandsAreRefused) {
+    auto remote = call("plugin:app|version", json::object(), PageOrigin::remote);
+    EXPECT_EQ(remote["ok"], false);
+    EXPECT_NE(remote["error"].get<std::string>().find("plugin:app|version"), std::string::npos);
+    EXPECT_EQ(call("plugin:shell|execute", json::object())["error"],
+              "command plugin:shell|execute not found");
+}
+
+TEST_F(HostCommandsTest, ProcessExitPassesTheCode) {
+    call("plugin:process|exit", {{"code", 3}});
+    EXPECT_EQ(shell.exit_code, 3);
+}
+
+TEST_F(HostCommandsTest, MalformedMessagesAreDroppedOrRefused) {
+    port->messages.clear();
+    router.handle_message({"main", PageOrigin::embedded}, "not json");
+    router.handle_message({"main", PageOrigin::embedded}, R"({"cmd":"x"})");
+    EXPECT_TRUE(port->messages.empty());
+    router.handle_message({"main", PageOrigin::embedded}, R"({"id":1})");
+    ASSERT_EQ(port->messages.size(), 1u);
+    EXPECT_EQ(port->messages[0]["ok"], false);
+}
+
+}  // namespace
+}  // namespace brakmoor
