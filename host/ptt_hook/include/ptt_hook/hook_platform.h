@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace brakmoor::ptt {
+
+// Whether a key is held right now, asked with the generic virtual-key codes (vk::control, vk::menu,
+// vk::shift) and the two Windows keys. Only called for key events of the armed key.
+class KeyStateReader {
+public:
+    virtual bool is_down(std::uint32_t vk_code) const = 0;
+
+protected:
+    ~KeyStateReader() = default;
+};
+
+// Receives every keyboard event the hook sees, on the hook thread. `message` is a Windows key
+// message (msg::keydown …) and `code` the hook code; a negative code means "pass on untouched".
+class KeySink {
+public:
+    virtual void keyboard_proc(int code, std::uint32_t message, std::uint32_t vk_code,
+                               const KeyStateReader& keys) noexcept = 0;
+
+protected:
+    ~KeySink() = default;
+};
+
+// One system-wide keyboard watch: installed, run and removed on the "ptt-hook" thread, stopped from
+// any other thread. Every event is passed on to the rest of the system; nothing is swallowed.
+class HookSession {
+public:
+    virtual ~HookSession() = default;
+    // Hook thread: installs the watch; the error text when it cannot.
+    virtual std::optional<std::string> install(KeySink& sink) = 0;
+    // Hook thread: the id that post_quit addresses.
+    virtual std::uint32_t current_thread_id() = 0;
+    // Hook thread: delivers key events to the sink until post_quit, then removes the watch.
+    virtual void run_until_quit() = 0;
+    // Any thread: asks the loop of the thread `thread_id` to end. Failures are ignored.
+    virtual void post_quit(std::uint32_t thread_id) = 0;
+};
+
+// The system's way of watching the keyboard; one session per arming.
+class HookPlatform {
+public:
+    virtual ~HookPlatform() = default;
+    virtual std::shared_ptr<HookSession> new_session() = 0;
+};
+
+// The watch this build offers: a low-level keyboard hook on Windows, XInput2 raw events on X11,
+// otherwise one whose install always fails so the page falls back to its own window.
+std::shared_ptr<HookPlatform> system_hook_platform();
+
+}  // namespace brakmoor::ptt

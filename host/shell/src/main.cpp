@@ -1,0 +1,3 @@
+#include "brakmoor/run.h"
+
+int main() { return brakmoor::run(); }

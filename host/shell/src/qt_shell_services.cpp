@@ -1,0 +1,27 @@
+#include "qt_shell_services.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMetaObject>
+#include <QProcess>
+#include <QUrl>
+
+namespace brakmoor {
+
+void QtShellServices::open_in_browser(const std::string& url) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+void QtShellServices::restart_process() {
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments_);
+    exit_process(0);
+}
+
+void QtShellServices::exit_process(int code) {
+    // Leave the event loop after the current command has answered the page.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [code] { QCoreApplication::exit(code); },
+        Qt::QueuedConnection);
+}
+
+}  // namespace brakmoor

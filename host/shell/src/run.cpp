@@ -1,0 +1,97 @@
+#include "brakmoor/run.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QStringList>
+#include <QWebEngineProfile>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "app_description.h"
+#include "asset_scheme.h"
+#include "brakmoor/event_hub.h"
+#include "brakmoor/host_commands.h"
+#include "brakmoor/identity.h"
+#include "host_bridge.h"
+#include "main_window.h"
+#include "ptt_hook/ptt_commands.h"
+#include "qt_shell_services.h"
+#include "setup.h"
+
+namespace brakmoor {
+namespace {
+
+// The program takes no options of its own, but hands its arguments on when it restarts or updates.
+QStringList process_arguments() {
+    QStringList arguments;
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& part : cmdline.readAll().split('\0')) {
+            if (!part.isEmpty()) arguments << QString::fromLocal8Bit(part);
+        }
+    }
+    if (arguments.isEmpty()) arguments << QStringLiteral("brakmoor-voice");
+    return arguments;
+}
+
+// Chromium refuses to run its sandbox as root (CI, containers); a normal user keeps it.
+void disable_sandbox_only_for_root() {
+    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+}
+
+int run_shell(const AppDescription& description, const QStringList& arguments) {
+    int argc = 1;
+    std::string program = arguments.front().toStdString();
+    char* argv[] = {program.data(), nullptr};
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(identity::product_name.data()));
+    QApplication::setApplicationVersion(QString::fromUtf8(identity::version.data()));
+
+    QWebEngineProfile* profile = create_profile(nullptr);
+    auto* scheme = new AssetSchemeHandler(*description.assets, description.policy_text, profile);
+    profile->installUrlSchemeHandler(asset_scheme, scheme);
+
+    auto relay = std::make_shared<PortRelay>();
+    EventHub events(relay);
+    CommandRouter router(relay);
+    QtShellServices shell(arguments.mid(1));
+    register_host_commands(router, events, shell);
+
+    int code = 0;
+    {
+        MainWindow window(profile, router);
+        relay->attach(std::make_shared<BridgePagePort>(window.bridge()));
+        if (auto error = run_setup_step(router, relay, events, description)) {
+            std::fprintf(stderr, "error while running application: %s\n", error->c_str());
+            return 1;
+        }
+        window.show();
+        code = app.exec();
+        ptt::clear_ptt_passthrough();
+        relay->attach(nullptr);
+    }
+    delete profile;  // after its pages
+    return code;
+}
+
+}  // namespace
+
+int run() {
+    try {
+        const QStringList arguments = process_arguments();
+        disable_sandbox_only_for_root();
+        register_asset_scheme();
+        const AppDescription description = build_description_on_large_stack(embedded_assets());
+        return run_shell(description, arguments);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error while running application: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace brakmoor

@@ -1,0 +1,40 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app_description.h"
+#include "brakmoor/command_router.h"
+#include "brakmoor/event_hub.h"
+
+namespace brakmoor {
+
+// Lets the router and event hub exist before the window whose bridge carries their messages;
+// messages posted while no port is attached are dropped (there is no page to receive them).
+class PortRelay : public PagePort {
+public:
+    void attach(std::shared_ptr<PagePort> port) {
+        std::lock_guard lock(mutex_);
+        port_ = std::move(port);
+    }
+    void post(nlohmann::json message) override {
+        std::shared_ptr<PagePort> port;
+        {
+            std::lock_guard lock(mutex_);
+            port = port_;
+        }
+        if (port) port->post(std::move(message));
+    }
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<PagePort> port_;
+};
+
+// Runs once before the event loop: registers the update service and fills the push-to-talk slot.
+// Returns the error that must stop the start.
+std::optional<std::string> run_setup_step(CommandRouter& router, std::shared_ptr<PagePort> port,
+                                          EventHub& events, const AppDescription& description);
+
+}  // namespace brakmoor
