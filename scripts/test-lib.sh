@@ -1,9 +1,14 @@
 # Helpers for test steps: turn a runner's own summary into the plain "N passed, N failed" line.
 
+export NO_COLOR=1 FORCE_COLOR=0
+
+# plain LOGFILE — the log without terminal colour codes.
+plain() { sed -E 's/\x1b\[[0-9;]*[A-Za-z]//g' "$1"; }
+
 # ctest_summary LOGFILE — reads "N% tests passed, F tests failed out of T".
 ctest_summary() {
   local line total failed
-  line="$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)"
+  line="$(plain "$1" | grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -n 1)"
   if [[ -z "$line" ]]; then echo "0 passed, 1 failed"; return; fi
   failed="$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")"
   total="$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")"
@@ -13,7 +18,7 @@ ctest_summary() {
 # vitest_summary LOGFILE — reads " Tests  N failed | M passed (T)".
 vitest_summary() {
   local line p f
-  line="$(grep -E '^ +Tests +' "$1" | tail -n 1)"
+  line="$(plain "$1" | grep -E '^ +Tests +' | tail -n 1)"
   if [[ -z "$line" ]]; then echo "0 passed, 1 failed"; return; fi
   p="$(grep -oE '[0-9]+ passed' <<<"$line" | grep -oE '[0-9]+' || echo 0)"
   f="$(grep -oE '[0-9]+ failed' <<<"$line" | grep -oE '[0-9]+' || echo 0)"
@@ -23,8 +28,8 @@ vitest_summary() {
 # node_test_summary LOGFILE — reads node --test's "# pass N" / "# fail N" (or "ℹ pass N").
 node_test_summary() {
   local p f
-  p="$(grep -E '^(# |ℹ )pass [0-9]+' "$1" | tail -n 1 | grep -oE '[0-9]+$')"
-  f="$(grep -E '^(# |ℹ )fail [0-9]+' "$1" | tail -n 1 | grep -oE '[0-9]+$')"
+  p="$(plain "$1" | grep -E '^(# |ℹ )pass [0-9]+' | tail -n 1 | grep -oE '[0-9]+$')"
+  f="$(plain "$1" | grep -E '^(# |ℹ )fail [0-9]+' | tail -n 1 | grep -oE '[0-9]+$')"
   if [[ -z "$p" ]]; then echo "0 passed, 1 failed"; return; fi
   echo "$p passed, ${f:-0} failed"
 }

@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
         if (sodium_init() < 0) throw std::runtime_error("libsodium failed to initialise");
         const fs::path dist = argv[1];
         if (!fs::exists(dist / "index.html"))
-            throw std::runtime_error("no index.html in " + dist.string() + " (build the web client first)");
+            throw std::runtime_error("no index.html in " + dist.string() +
+                                     " (build the web client first)");
         const auto entries = collect(dist);
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
         write_table(out, entries);

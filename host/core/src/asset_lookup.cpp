@@ -8,8 +8,9 @@ namespace brakmoor {
 namespace {
 
 const EmbeddedAsset* find_entry(const AssetTable& table, std::string_view key) {
-    auto it = std::lower_bound(table.files.begin(), table.files.end(), key,
-                               [](const EmbeddedAsset& a, std::string_view k) { return a.path < k; });
+    auto it =
+        std::lower_bound(table.files.begin(), table.files.end(), key,
+                         [](const EmbeddedAsset& a, std::string_view k) { return a.path < k; });
     if (it == table.files.end() || it->path != key) return nullptr;
     return &*it;
 }
@@ -79,7 +80,8 @@ std::string percent_decode(std::string_view text) {
     return out;
 }
 
-AssetLookup lookup_asset(const AssetTable& table, std::string_view request_path, const LogSink& log) {
+AssetLookup lookup_asset(const AssetTable& table, std::string_view request_path,
+                         const LogSink& log) {
     std::string_view trimmed = request_path;
     if (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
     std::string path = percent_decode(trimmed);

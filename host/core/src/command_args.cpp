@@ -6,15 +6,23 @@ namespace {
 std::string describe(const nlohmann::json& value) {
     using T = nlohmann::json::value_t;
     switch (value.type()) {
-        case T::null: return "null";
-        case T::boolean: return "boolean `" + value.dump() + "`";
+        case T::null:
+            return "null";
+        case T::boolean:
+            return "boolean `" + value.dump() + "`";
         case T::number_integer:
-        case T::number_unsigned: return "integer `" + value.dump() + "`";
-        case T::number_float: return "floating point `" + value.dump() + "`";
-        case T::string: return "string " + value.dump();
-        case T::array: return "sequence";
-        case T::object: return "map";
-        default: return "value";
+        case T::number_unsigned:
+            return "integer `" + value.dump() + "`";
+        case T::number_float:
+            return "floating point `" + value.dump() + "`";
+        case T::string:
+            return "string " + value.dump();
+        case T::array:
+            return "sequence";
+        case T::object:
+            return "map";
+        default:
+            return "value";
     }
 }
 

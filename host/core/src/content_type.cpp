@@ -7,12 +7,24 @@ namespace brakmoor {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 19> by_extension{{
-    {".html", "text/html"},         {".js", "text/javascript"},   {".mjs", "text/javascript"},
-    {".css", "text/css"},           {".svg", "image/svg+xml"},    {".json", "application/json"},
-    {".map", "application/json"},   {".png", "image/png"},        {".jpg", "image/jpeg"},
-    {".jpeg", "image/jpeg"},        {".gif", "image/gif"},        {".webp", "image/webp"},
-    {".ico", "image/x-icon"},       {".woff", "font/woff"},       {".woff2", "font/woff2"},
-    {".wasm", "application/wasm"},  {".txt", "text/plain"},       {".wav", "audio/wav"},
+    {".html", "text/html"},
+    {".js", "text/javascript"},
+    {".mjs", "text/javascript"},
+    {".css", "text/css"},
+    {".svg", "image/svg+xml"},
+    {".json", "application/json"},
+    {".map", "application/json"},
+    {".png", "image/png"},
+    {".jpg", "image/jpeg"},
+    {".jpeg", "image/jpeg"},
+    {".gif", "image/gif"},
+    {".webp", "image/webp"},
+    {".ico", "image/x-icon"},
+    {".woff", "font/woff"},
+    {".woff2", "font/woff2"},
+    {".wasm", "application/wasm"},
+    {".txt", "text/plain"},
+    {".wav", "audio/wav"},
     {".webmanifest", "application/manifest+json"},
 }};
 

@@ -13,9 +13,8 @@ long long EventHub::listen(std::string event, std::string target_label, long lon
 
 void EventHub::unlisten(const std::string& event, long long event_id) {
     std::lock_guard lock(mutex_);
-    std::erase_if(listeners_, [&](const Listener& l) {
-        return l.event == event && l.event_id == event_id;
-    });
+    std::erase_if(listeners_,
+                  [&](const Listener& l) { return l.event == event && l.event_id == event_id; });
 }
 
 void EventHub::emit(const std::string& event, const nlohmann::json& payload,

@@ -75,15 +75,13 @@ void register_shell(CommandRouter& router, ShellServices& shell) {
         reply.resolve(nullptr);
     });
     router.add("plugin:process|exit", [&shell](const json& args, const Responder& reply) {
-        const int code = args.contains("code") && args["code"].is_number_integer()
-                             ? args["code"].get<int>()
-                             : 0;
+        const int code =
+            args.contains("code") && args["code"].is_number_integer() ? args["code"].get<int>() : 0;
         reply.resolve(nullptr);
         shell.exit_process(code);
     });
-    router.add("plugin:process|restart", [&shell](const json&, const Responder&) {
-        shell.restart_process();
-    });
+    router.add("plugin:process|restart",
+               [&shell](const json&, const Responder&) { shell.restart_process(); });
 }
 
 }  // namespace

@@ -34,20 +34,13 @@ constexpr std::array<Permission, 15> permissions{{
 
 // The one grant: the window "main" showing the embedded files gets what the client uses, no more.
 constexpr std::array<std::string_view, 15> main_window_grant{
-    "allow-set-ptt-passthrough",
-    "allow-clear-ptt-passthrough",
-    "app:allow-version",
-    "event:allow-listen",
-    "event:allow-unlisten",
-    "event:allow-emit",
-    "event:allow-emit-to",
-    "opener:allow-open-url",
-    "updater:allow-check",
-    "updater:allow-download",
-    "updater:allow-install",
-    "updater:allow-download-and-install",
-    "process:allow-exit",
-    "process:allow-restart",
+    "allow-set-ptt-passthrough", "allow-clear-ptt-passthrough",
+    "app:allow-version",         "event:allow-listen",
+    "event:allow-unlisten",      "event:allow-emit",
+    "event:allow-emit-to",       "opener:allow-open-url",
+    "updater:allow-check",       "updater:allow-download",
+    "updater:allow-install",     "updater:allow-download-and-install",
+    "process:allow-exit",        "process:allow-restart",
     "resources:allow-close",
 };
 
@@ -65,10 +58,9 @@ std::optional<std::string> check_command_access(std::string_view window_label, P
                                                 std::string_view command) {
     const Permission* permission = permission_for(command);
     if (!permission) return "command " + std::string(command) + " not found";
-    const bool granted =
-        window_label == main_window::label && origin == PageOrigin::embedded &&
-        std::find(main_window_grant.begin(), main_window_grant.end(), permission->name) !=
-            main_window_grant.end();
+    const bool granted = window_label == main_window::label && origin == PageOrigin::embedded &&
+                         std::find(main_window_grant.begin(), main_window_grant.end(),
+                                   permission->name) != main_window_grant.end();
     if (granted) return std::nullopt;
     return std::string(command) + " not allowed on window \"" + std::string(window_label) +
            "\" for this page";

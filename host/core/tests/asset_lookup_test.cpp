@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
+#include "brakmoor/asset_lookup.h"
 
 #include <brotli/encode.h>
-
-#include "brakmoor/asset_lookup.h"
+#include <gtest/gtest.h>
 
 namespace brakmoor {
 namespace {
@@ -43,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LookupCase{"/index.html", "/index.html", 0},
                     LookupCase{"/index%2Ehtml/", "/index.html", 0},
                     LookupCase{"/assets/index-abc.js", "/assets/index-abc.js", 0},
-                    LookupCase{"/nonce", "/nonce.html", 1}, LookupCase{"/docs/", "/docs/index.html", 2},
+                    LookupCase{"/nonce", "/nonce.html", 1},
+                    LookupCase{"/docs/", "/docs/index.html", 2},
                     LookupCase{"/docs\\index.html", "/docs/index.html", 0},
                     LookupCase{"/settings/devices", "/index.html", 3},
                     LookupCase{"/assets/missing.js", "/index.html", 3}));

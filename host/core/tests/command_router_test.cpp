@@ -28,7 +28,7 @@ struct NoEvents : ptt::EventEmitter {
 };
 
 class HostCommandsTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ptt::init_ptt_state(std::make_shared<NoEvents>());
         register_host_commands(router, events, shell);
@@ -93,8 +93,9 @@ TEST_F(HostCommandsTest, VersionAndOpener) {
 }
 
 TEST_F(HostCommandsTest, EventsReachListenersUntilTheyUnlisten) {
-    const auto id = call("plugin:event|listen",
-                         {{"event", "ptt-state"}, {"target", {{"kind", "Any"}}}, {"handler", 42}})["value"];
+    const auto id =
+        call("plugin:event|listen",
+             {{"event", "ptt-state"}, {"target", {{"kind", "Any"}}}, {"handler", 42}})["value"];
     port->messages.clear();
     events.emit("ptt-state", {{"state", "Pressed"}});
     events.emit("other", 1);
@@ -102,7 +103,8 @@ TEST_F(HostCommandsTest, EventsReachListenersUntilTheyUnlisten) {
     EXPECT_EQ(port->messages[0],
               json({{"kind", "callback"},
                     {"id", 42},
-                    {"payload", {{"event", "ptt-state"}, {"id", id}, {"payload", {{"state", "Pressed"}}}}}}));
+                    {"payload",
+                     {{"event", "ptt-state"}, {"id", id}, {"payload", {{"state", "Pressed"}}}}}}));
     call("plugin:event|unlisten", {{"event", "ptt-state"}, {"eventId", id}});
     port->messages.clear();
     events.emit("ptt-state", {{"state", "Released"}});

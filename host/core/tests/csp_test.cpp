@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "brakmoor/csp.h"
+
+#include <gtest/gtest.h>
 
 namespace brakmoor {
 namespace {
@@ -48,8 +48,9 @@ TEST(Policy, EveryNoncePlaceholderGetsItsOwnNonce) {
     const std::string_view hashes[] = {"'sha256-h='"};
     auto out = apply_policy("script-src 'unsafe-inline'; style-src 'unsafe-inline'", hashes, html,
                             counting_nonces());
-    EXPECT_EQ(out.html,
-              "<script nonce=\"1\"></script><script nonce=\"2\"></script><style nonce=\"3\"></style>");
+    EXPECT_EQ(
+        out.html,
+        "<script nonce=\"1\"></script><script nonce=\"2\"></script><style nonce=\"3\"></style>");
     EXPECT_EQ(out.policy,
               "script-src 'unsafe-inline' 'self' 'nonce-1' 'nonce-2' 'sha256-h='; "
               "style-src 'unsafe-inline' 'self' 'nonce-3'");

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "brakmoor/permissions.h"
+
+#include <gtest/gtest.h>
 
 namespace brakmoor {
 namespace {
@@ -30,27 +30,28 @@ constexpr auto remote = PageOrigin::remote;
 
 INSTANTIATE_TEST_SUITE_P(
     Grant, CommandAccessTest,
-    testing::Values(
-        AccessCase{"main", embedded, "set_ptt_passthrough", nullptr},
-        AccessCase{"main", embedded, "clear_ptt_passthrough", nullptr},
-        AccessCase{"main", embedded, "plugin:app|version", nullptr},
-        AccessCase{"main", embedded, "plugin:event|listen", nullptr},
-        AccessCase{"main", embedded, "plugin:event|unlisten", nullptr},
-        AccessCase{"main", embedded, "plugin:opener|open_url", nullptr},
-        AccessCase{"main", embedded, "plugin:updater|check", nullptr},
-        AccessCase{"main", embedded, "plugin:updater|download_and_install", nullptr},
-        AccessCase{"main", embedded, "plugin:process|restart", nullptr},
-        AccessCase{"main", embedded, "plugin:process|exit", nullptr},
-        AccessCase{"main", remote, "set_ptt_passthrough",
-                   "set_ptt_passthrough not allowed on window \"main\" for this page"},
-        AccessCase{"main", remote, "plugin:app|version",
-                   "plugin:app|version not allowed on window \"main\" for this page"},
-        AccessCase{"other", embedded, "clear_ptt_passthrough",
-                   "clear_ptt_passthrough not allowed on window \"other\" for this page"},
-        AccessCase{"main", embedded, "plugin:window|close", "command plugin:window|close not found"},
-        AccessCase{"main", embedded, "plugin:opener|reveal_item_in_dir",
-                   "command plugin:opener|reveal_item_in_dir not found"},
-        AccessCase{"main", remote, "", "command  not found"}));
+    testing::Values(AccessCase{"main", embedded, "set_ptt_passthrough", nullptr},
+                    AccessCase{"main", embedded, "clear_ptt_passthrough", nullptr},
+                    AccessCase{"main", embedded, "plugin:app|version", nullptr},
+                    AccessCase{"main", embedded, "plugin:event|listen", nullptr},
+                    AccessCase{"main", embedded, "plugin:event|unlisten", nullptr},
+                    AccessCase{"main", embedded, "plugin:opener|open_url", nullptr},
+                    AccessCase{"main", embedded, "plugin:updater|check", nullptr},
+                    AccessCase{"main", embedded, "plugin:updater|download_and_install", nullptr},
+                    AccessCase{"main", embedded, "plugin:process|restart", nullptr},
+                    AccessCase{"main", embedded, "plugin:process|exit", nullptr},
+                    AccessCase{"main", remote, "set_ptt_passthrough",
+                               "set_ptt_passthrough not allowed on window \"main\" for this page"},
+                    AccessCase{"main", remote, "plugin:app|version",
+                               "plugin:app|version not allowed on window \"main\" for this page"},
+                    AccessCase{
+                        "other", embedded, "clear_ptt_passthrough",
+                        "clear_ptt_passthrough not allowed on window \"other\" for this page"},
+                    AccessCase{"main", embedded, "plugin:window|close",
+                               "command plugin:window|close not found"},
+                    AccessCase{"main", embedded, "plugin:opener|reveal_item_in_dir",
+                               "command plugin:opener|reveal_item_in_dir not found"},
+                    AccessCase{"main", remote, "", "command  not found"}));
 
 }  // namespace
 }  // namespace brakmoor

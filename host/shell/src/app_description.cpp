@@ -29,7 +29,8 @@ void* build_description(void* arg) {
         description.policy_text = build_policy_text(description.deployment);
         job->result = std::move(description);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "generated application context panicked during creation: %s\n", e.what());
+        std::fprintf(stderr, "generated application context panicked during creation: %s\n",
+                     e.what());
     } catch (...) {
         std::fprintf(stderr, "generated application context panicked during creation\n");
     }

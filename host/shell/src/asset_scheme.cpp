@@ -25,7 +25,8 @@ std::string random_nonce() {
 std::vector<std::string_view> hashes_for(const AssetTable& table, std::string_view html_path) {
     std::vector<std::string_view> hashes(table.script_hashes.begin(), table.script_hashes.end());
     for (const auto& set : table.inline_hashes) {
-        if (set.html_path == html_path) hashes.insert(hashes.end(), set.hashes.begin(), set.hashes.end());
+        if (set.html_path == html_path)
+            hashes.insert(hashes.end(), set.hashes.begin(), set.hashes.end());
     }
     return hashes;
 }
@@ -52,7 +53,8 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     try {
         serve(job);
     } catch (const std::exception& e) {
-        qCCritical(assetLog, "serving %s failed: %s", qPrintable(job->requestUrl().toString()), e.what());
+        qCCritical(assetLog, "serving %s failed: %s", qPrintable(job->requestUrl().toString()),
+                   e.what());
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
     }
 }
@@ -65,8 +67,10 @@ void AssetSchemeHandler::serve(QWebEngineUrlRequestJob* job) {
     }
     const std::string path = url.path(QUrl::FullyEncoded).toStdString();
     auto result = lookup_asset(table_, path, [](LogLevel level, const std::string& text) {
-        if (level == LogLevel::error) qCCritical(assetLog, "%s", text.c_str());
-        else qCDebug(assetLog, "%s", text.c_str());
+        if (level == LogLevel::error)
+            qCCritical(assetLog, "%s", text.c_str());
+        else
+            qCDebug(assetLog, "%s", text.c_str());
     });
     if (!result.asset) {
         // The shell cannot set a status code on a custom-scheme reply; the text says what failed.
@@ -89,7 +93,8 @@ void AssetSchemeHandler::serve(QWebEngineUrlRequestJob* job) {
 #else
     // Older engines ignore extra headers on this scheme; a leading meta element carries the same
     // policy for everything the page loads after it.
-    reply(job, QByteArray::fromStdString(type), insert_policy_meta(std::move(page.html), page.policy));
+    reply(job, QByteArray::fromStdString(type),
+          insert_policy_meta(std::move(page.html), page.policy));
 #endif
 }
 

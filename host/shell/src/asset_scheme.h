@@ -16,12 +16,12 @@ void register_asset_scheme();
 
 // Serves the compiled-in web client, with the security policy on every HTML answer.
 class AssetSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
+  public:
     AssetSchemeHandler(const AssetTable& table, std::string policy_text, QObject* parent = nullptr)
         : QWebEngineUrlSchemeHandler(parent), table_(table), policy_text_(std::move(policy_text)) {}
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
-private:
+  private:
     void serve(QWebEngineUrlRequestJob* job);
     const AssetTable& table_;
     std::string policy_text_;

@@ -13,28 +13,28 @@ namespace brakmoor {
 // JSON text; the host answers and emits events through `message`.
 class HostBridge : public QObject {
     Q_OBJECT
-public:
+  public:
     using Receiver = std::function<void(const QString&)>;
     explicit HostBridge(Receiver receiver, QObject* parent = nullptr)
         : QObject(parent), receiver_(std::move(receiver)) {}
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void post(const QString& text);
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void message(const QString& text);
 
-private:
+  private:
     Receiver receiver_;
 };
 
 // Posts to the page from any thread; queued onto the bridge's thread, so messages keep their order.
 class BridgePagePort : public PagePort {
-public:
+  public:
     explicit BridgePagePort(HostBridge* bridge) : bridge_(bridge) {}
     void post(nlohmann::json message) override;
 
-private:
+  private:
     QPointer<HostBridge> bridge_;
 };
 

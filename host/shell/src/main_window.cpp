@@ -53,8 +53,9 @@ void handle_permissions(QWebEnginePage* page) {
 }  // namespace
 
 QWebEngineProfile* create_profile(QObject* parent) {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                         "/" + QString::fromUtf8(identity::identifier.data(), identity::identifier.size());
+    const QString data =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" +
+        QString::fromUtf8(identity::identifier.data(), identity::identifier.size());
     auto* profile = new QWebEngineProfile(QStringLiteral("brakmoor-voice"), parent);
     profile->setPersistentStoragePath(data + "/webview");
     profile->setCachePath(data + "/webview-cache");
@@ -79,9 +80,9 @@ void MainWindow::attach_bridge(CommandRouter& router) {
     QWebEnginePage* view_page = page();
     bridge_ = new HostBridge(
         [&router, view_page](const QString& text) {
-            const Caller caller{std::string(main_window::label),
-                                is_embedded(view_page->url()) ? PageOrigin::embedded
-                                                              : PageOrigin::remote};
+            const Caller caller{std::string(main_window::label), is_embedded(view_page->url())
+                                                                     ? PageOrigin::embedded
+                                                                     : PageOrigin::remote};
             router.handle_message(caller, text.toStdString());
         },
         this);

@@ -12,11 +12,11 @@ class HostBridge;
 
 // The one window "main": a web view showing the embedded client, with the host bridge attached.
 class MainWindow : public QWebEngineView {
-public:
+  public:
     MainWindow(QWebEngineProfile* profile, CommandRouter& router);
     HostBridge* bridge() const { return bridge_; }
 
-private:
+  private:
     void attach_bridge(CommandRouter& router);
     HostBridge* bridge_ = nullptr;
 };

@@ -7,13 +7,13 @@ namespace {
 
 // The hook thread reports key changes as "ptt-state" events from the main window.
 class PttEventEmitter : public ptt::EventEmitter {
-public:
+  public:
     explicit PttEventEmitter(EventHub& events) : events_(events) {}
     void emit_ptt_state(std::string_view state) override {
         events_.emit("ptt-state", {{"state", state}}, "main");
     }
 
-private:
+  private:
     EventHub& events_;
 };
 

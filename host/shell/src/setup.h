@@ -13,7 +13,7 @@ namespace brakmoor {
 // Lets the router and event hub exist before the window whose bridge carries their messages;
 // messages posted while no port is attached are dropped (there is no page to receive them).
 class PortRelay : public PagePort {
-public:
+  public:
     void attach(std::shared_ptr<PagePort> port) {
         std::lock_guard lock(mutex_);
         port_ = std::move(port);
@@ -27,7 +27,7 @@ public:
         if (port) port->post(std::move(message));
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::shared_ptr<PagePort> port_;
 };

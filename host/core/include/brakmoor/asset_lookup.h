@@ -29,7 +29,8 @@ struct AssetLookup {
 
 // Resolves a request path the way a single-page client expects: unknown paths fall back to the
 // page itself, one debug line per fallback tried.
-AssetLookup lookup_asset(const AssetTable& table, std::string_view request_path, const LogSink& log);
+AssetLookup lookup_asset(const AssetTable& table, std::string_view request_path,
+                         const LogSink& log);
 
 // The content type from the extension, else from the first bytes.
 std::string_view content_type_for(std::string_view path, std::string_view bytes);

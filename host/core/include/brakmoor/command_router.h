@@ -18,7 +18,7 @@ struct Caller {
 // Routes the page's invocations to command handlers after the permission check. Runs on the
 // window's thread; a handler may settle its Responder later from another thread.
 class CommandRouter {
-public:
+  public:
     using Handler = std::function<void(const nlohmann::json& args, const Responder& reply)>;
 
     explicit CommandRouter(std::shared_ptr<PagePort> port) : port_(std::move(port)) {}
@@ -32,7 +32,7 @@ public:
     void invoke(const Caller& caller, long long request_id, const std::string& command,
                 const nlohmann::json& args);
 
-private:
+  private:
     std::shared_ptr<PagePort> port_;
     std::map<std::string, Handler, std::less<>> handlers_;
 };

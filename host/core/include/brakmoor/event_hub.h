@@ -11,7 +11,7 @@ namespace brakmoor {
 // Listeners the page registered, and delivery of host events to them. Safe to emit from any
 // thread; emissions reach the page in the order they were made.
 class EventHub {
-public:
+  public:
     explicit EventHub(std::shared_ptr<PagePort> port) : port_(std::move(port)) {}
 
     // `target_label` empty means any source. Returns the event id used to unlisten.
@@ -22,7 +22,7 @@ public:
     void emit(const std::string& event, const nlohmann::json& payload,
               const std::string& source_label = "");
 
-private:
+  private:
     struct Listener {
         std::string event;
         std::string target_label;

@@ -9,7 +9,7 @@ namespace brakmoor {
 
 // What only the desktop shell can do for a command.
 class ShellServices {
-public:
+  public:
     virtual ~ShellServices() = default;
     virtual void open_in_browser(const std::string& url) = 0;
     virtual void restart_process() = 0;

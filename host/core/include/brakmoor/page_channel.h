@@ -10,7 +10,7 @@ namespace brakmoor {
 // An ordered stream of messages to one page-side channel. Every message carries its index so the
 // page can restore the order whatever the transport does.
 class PageChannel {
-public:
+  public:
     PageChannel(std::shared_ptr<PagePort> port, long long channel_id)
         : port_(std::move(port)), id_(channel_id) {}
 
@@ -26,7 +26,7 @@ public:
         post_callback(*port_, id_, {{"index", next_index_++}, {"message", std::move(message)}});
     }
 
-private:
+  private:
     std::shared_ptr<PagePort> port_;
     long long id_;
     std::atomic<long long> next_index_{0};

@@ -6,7 +6,7 @@ namespace brakmoor {
 // The way back to the page. Implementations deliver messages in the order they were posted and
 // may be called from any thread.
 class PagePort {
-public:
+  public:
     virtual ~PagePort() = default;
     virtual void post(nlohmann::json message) = 0;
 };

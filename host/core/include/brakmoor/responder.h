@@ -10,22 +10,26 @@ namespace brakmoor {
 // Settles one invocation exactly once: the first resolve or reject wins, later ones are ignored.
 // Copies share the outcome, so a command may hand it to a worker thread.
 class Responder {
-public:
+  public:
     Responder(std::shared_ptr<PagePort> port, long long request_id)
         : state_(std::make_shared<State>(std::move(port), request_id)) {}
 
     void resolve(nlohmann::json value) const {
         if (!state_->settled.exchange(true))
-            state_->port->post({{"kind", "result"}, {"id", state_->request_id}, {"ok", true},
+            state_->port->post({{"kind", "result"},
+                                {"id", state_->request_id},
+                                {"ok", true},
                                 {"value", std::move(value)}});
     }
     void reject(std::string error) const {
         if (!state_->settled.exchange(true))
-            state_->port->post({{"kind", "result"}, {"id", state_->request_id}, {"ok", false},
+            state_->port->post({{"kind", "result"},
+                                {"id", state_->request_id},
+                                {"ok", false},
                                 {"error", std::move(error)}});
     }
 
-private:
+  private:
     struct State {
         State(std::shared_ptr<PagePort> p, long long id) : port(std::move(p)), request_id(id) {}
         std::shared_ptr<PagePort> port;

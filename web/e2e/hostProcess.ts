@@ -1,0 +1,64 @@
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { CdpPage } from './cdp';
+
+export const hostBinary = path.resolve(__dirname, '../../build/host/brakmoor-voice');
+
+export interface RunningHost {
+  child: ChildProcess;
+  page: CdpPage;
+  exited: Promise<number | null>;
+  output: () => string;
+}
+
+let nextPort = 9400 + Math.floor(Math.random() * 400);
+
+/** A fresh user data folder, so tests never share web storage unless they mean to. */
+export function freshDataHome(): string {
+  return mkdtempSync(path.join(tmpdir(), 'brakmoor-host-'));
+}
+
+/** Starts the real desktop host on the current DISPLAY with remote debugging on a free port. */
+export async function startHost(
+  dataHome: string,
+  env: Record<string, string> = {},
+): Promise<RunningHost> {
+  const port = nextPort++;
+  const child = spawn(hostBinary, [], {
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: dataHome,
+      QTWEBENGINE_REMOTE_DEBUGGING: String(port),
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  child.stdout?.on('data', (d) => (log += String(d)));
+  child.stderr?.on('data', (d) => (log += String(d)));
+  const exited = new Promise<number | null>((resolve) => child.on('exit', (code) => resolve(code)));
+  const page = await CdpPage.connect(port);
+  await page.waitFor(`document.readyState === 'complete' && window.__BRAKMOOR_HOST__`);
+  return { child, page, exited, output: () => log };
+}
+
+export async function stopHost(host: RunningHost): Promise<void> {
+  host.page.close();
+  if (host.child.exitCode === null) host.child.kill('SIGTERM');
+  await host.exited;
+}
+
+/** Page-side expression invoking a host command over the raw transport; yields {ok, value|error}. */
+export function invokeExpression(cmd: string, args: unknown): string {
+  return `new Promise((resolve) => {
+    const host = window.__BRAKMOOR_HOST__;
+    const id = 1000000 + Math.floor(Math.random() * 1000000);
+    host.subscribe((text) => {
+      const m = JSON.parse(text);
+      if (m.kind === 'result' && m.id === id) resolve(m.ok ? { ok: true, value: m.value } : { ok: false, error: m.error });
+    });
+    host.post(JSON.stringify({ id, cmd: ${JSON.stringify(cmd)}, args: ${JSON.stringify(args)} }));
+  })`;
+}
