@@ -46,6 +46,8 @@ function receive(text: string): void {
 
 /** Registers a function the host can call back by id; `once` drops it after the first call. */
 export function transformCallback(callback: (payload: unknown) => void, once = false): number {
+  // Make sure host messages are being received before anyone can be called back.
+  if (window.__BRAKMOOR_HOST__) transport();
   const id = nextId++;
   callbacks.set(id, (payload) => {
     if (once) callbacks.delete(id);
