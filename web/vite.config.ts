@@ -11,5 +11,8 @@ export default defineConfig({
   test: {
     include: ['{host,services,voice,ui}/**/*.test.{ts,tsx}'],
     environment: 'node',
+    benchmark: {
+      include: ['bench/**/*.bench.ts'],
+    },
   },
 });

@@ -1,0 +1,92 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { listMicrophones, listOutputs, primeMicrophonePermission } from './devices';
+
+interface FakeDevice {
+  kind: MediaDeviceKind;
+  deviceId: string;
+  label: string;
+}
+
+function fakeMedia(devices: FakeDevice[], grant: boolean) {
+  const stopped: string[] = [];
+  const calls: string[] = [];
+  const mediaDevices = {
+    getUserMedia: vi.fn(async (constraints: MediaStreamConstraints) => {
+      calls.push(`gum ${JSON.stringify(constraints)}`);
+      if (!grant) throw new DOMException('Permission denied', 'NotAllowedError');
+      const track = (id: string) => ({ stop: () => void stopped.push(id) });
+      return { getTracks: () => [track('t1'), track('t2')] };
+    }),
+    enumerateDevices: vi.fn(async () => {
+      calls.push('enumerate');
+      return devices.map((d) => ({ ...d, groupId: '' }));
+    }),
+  };
+  vi.stubGlobal('navigator', { mediaDevices });
+  return { mediaDevices, stopped, calls };
+}
+
+const DEVICES: FakeDevice[] = [
+  { kind: 'audioinput', deviceId: 'default', label: '' },
+  { kind: 'videoinput', deviceId: 'cam', label: 'Camera' },
+  { kind: 'audiooutput', deviceId: 'spk', label: '' },
+  { kind: 'audioinput', deviceId: 'usb', label: 'USB Mic' },
+  { kind: 'audioinput', deviceId: 'usb', label: '' },
+  { kind: 'audiooutput', deviceId: 'hdmi', label: 'HDMI' },
+];
+
+afterEach(() => vi.unstubAllGlobals());
+
+describe('primeMicrophonePermission', () => {
+  it('asks with default audio constraints and stops every track at once', async () => {
+    const m = fakeMedia([], true);
+    await primeMicrophonePermission();
+    expect(m.mediaDevices.getUserMedia).toHaveBeenCalledWith({ audio: true });
+    expect(m.stopped).toEqual(['t1', 't2']);
+  });
+
+  it('ignores a refusal, and a webview without media devices', async () => {
+    fakeMedia([], false);
+    await expect(primeMicrophonePermission()).resolves.toBeUndefined();
+    vi.stubGlobal('navigator', {});
+    await expect(primeMicrophonePermission()).resolves.toBeUndefined();
+  });
+});
+
+describe('device lists', () => {
+  it('lists inputs in webview order with "Mikrofon N" for unnamed ones, after priming', async () => {
+    const m = fakeMedia(DEVICES, true);
+    expect(await listMicrophones()).toEqual([
+      { deviceId: 'default', label: 'Mikrofon 1' },
+      { deviceId: 'usb', label: 'USB Mic' },
+      { deviceId: 'usb', label: 'Mikrofon 3' },
+    ]);
+    expect(m.calls).toEqual(['gum {"audio":true}', 'enumerate']);
+  });
+
+  it('lists outputs with "Ausgang N", also priming the microphone first', async () => {
+    const m = fakeMedia(DEVICES, true);
+    expect(await listOutputs()).toEqual([
+      { deviceId: 'spk', label: 'Ausgang 1' },
+      { deviceId: 'hdmi', label: 'HDMI' },
+    ]);
+    expect(m.calls[0]).toBe('gum {"audio":true}');
+  });
+
+  it('still comes back with numbered names when access is refused', async () => {
+    const hidden = DEVICES.map((d) => ({ ...d, label: '' }));
+    fakeMedia(hidden, false);
+    expect((await listMicrophones()).map((d) => d.label)).toEqual([
+      'Mikrofon 1',
+      'Mikrofon 2',
+      'Mikrofon 3',
+    ]);
+    expect((await listOutputs()).map((d) => d.label)).toEqual(['Ausgang 1', 'Ausgang 2']);
+  });
+
+  it('rejects when the devices cannot be enumerated (callers treat that as an empty list)', async () => {
+    const m = fakeMedia(DEVICES, true);
+    m.mediaDevices.enumerateDevices.mockRejectedValueOnce(new Error('enumerate failed'));
+    await expect(listMicrophones()).rejects.toThrow('enumerate failed');
+  });
+});

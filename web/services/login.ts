@@ -1,0 +1,137 @@
+/**
+ * The device-code login as a framework-free state machine. The shell (or `useLogin`)
+ * gives it two callbacks; the flow reports only through them and the stored token.
+ *
+ * Mended fault: polls are not serialised (a tick does not wait for the previous answer), so every
+ * asynchronous answer is checked against the attempt that sent it. An answer that arrives after
+ * its attempt has ended — approved, failed, replaced by a new "Anmelden", or stopped — changes
+ * nothing: never an "error" after a success, never a second user.
+ */
+import {
+  type BackendUser,
+  type DeviceCodeResponse,
+  type DevicePollResponse,
+  pollDeviceCode,
+  requestDeviceCode,
+  setStoredToken,
+} from './api';
+import { messageOf } from './errors';
+import { openExternalUrl } from './opener';
+
+export type LoginState =
+  | { kind: 'idle' }
+  | { kind: 'waiting'; userCode: string; verifyUrl: string }
+  | { kind: 'error'; message: string };
+
+export interface LoginCallbacks {
+  /** The shell's `LoginState` setter. */
+  onState(state: LoginState): void;
+  /** Makes the approved account the shell's current user (called after the token is stored). */
+  onUser(user: BackendUser | undefined): void;
+}
+
+/** The calls the flow makes; replaceable for tests. */
+export interface LoginDeps {
+  requestDeviceCode(): Promise<DeviceCodeResponse>;
+  pollDeviceCode(deviceCode: string): Promise<DevicePollResponse>;
+  openExternalUrl(url: string): Promise<void>;
+  setStoredToken(token?: string | null): void;
+}
+
+export interface LoginFlow {
+  /** "Anmelden": ends any earlier attempt and starts a new one. */
+  startLogin(): Promise<void>;
+  /** Ends the current attempt (the shell goes away); its late answers change nothing. */
+  stop(): void;
+}
+
+export const LOGIN_FAILED = 'login failed';
+export const POLL_FAILED = 'poll failed';
+/** Shortest polling period (s). */
+export const MIN_POLL_INTERVAL_S = 2;
+
+/** max(2, interval) seconds; an absent, non-numeric or non-finite interval counts as 2. */
+export function pollPeriodMs(interval: unknown): number {
+  const seconds =
+    typeof interval === 'number' && Number.isFinite(interval)
+      ? Math.max(MIN_POLL_INTERVAL_S, interval)
+      : MIN_POLL_INTERVAL_S;
+  return seconds * 1000;
+}
+
+const defaultDeps: LoginDeps = {
+  requestDeviceCode,
+  pollDeviceCode,
+  openExternalUrl,
+  setStoredToken,
+};
+
+export function createLoginFlow(
+  callbacks: LoginCallbacks,
+  deps: LoginDeps = defaultDeps,
+): LoginFlow {
+  /** The attempt whose answers may still change state; null when none is running. */
+  let current: object | null = null;
+  let timer: ReturnType<typeof setInterval> | undefined;
+
+  function end(): void {
+    current = null;
+    if (timer !== undefined) {
+      clearInterval(timer);
+      timer = undefined;
+    }
+  }
+
+  async function poll(attempt: object, deviceCode: string): Promise<void> {
+    let answer: DevicePollResponse;
+    try {
+      answer = await deps.pollDeviceCode(deviceCode);
+    } catch (error) {
+      if (current !== attempt) return;
+      end();
+      callbacks.onState({ kind: 'error', message: messageOf(error, POLL_FAILED) });
+      return;
+    }
+    if (current !== attempt || answer?.status !== 'approved') return;
+    end();
+    try {
+      deps.setStoredToken(answer.token);
+    } catch (error) {
+      // Storage refused the token: without it nothing else would work, so report the failure.
+      callbacks.onState({ kind: 'error', message: messageOf(error, POLL_FAILED) });
+      return;
+    }
+    callbacks.onUser(answer.user);
+    callbacks.onState({ kind: 'idle' });
+  }
+
+  async function startLogin(): Promise<void> {
+    end();
+    const attempt = {};
+    current = attempt;
+    callbacks.onState({ kind: 'idle' });
+    let code: DeviceCodeResponse;
+    try {
+      code = await deps.requestDeviceCode();
+    } catch (error) {
+      if (current !== attempt) return;
+      end();
+      callbacks.onState({ kind: 'error', message: messageOf(error, LOGIN_FAILED) });
+      return;
+    }
+    if (current !== attempt) return;
+    callbacks.onState({
+      kind: 'waiting',
+      userCode: code.user_code,
+      verifyUrl: code.verification_uri_complete,
+    });
+    // Not awaited; a browser that cannot be opened is ignored (the code box has its own button).
+    void Promise.resolve()
+      .then(() => deps.openExternalUrl(code.verification_uri_complete))
+      .catch(() => undefined);
+    const deviceCode = code.device_code;
+    timer = setInterval(() => void poll(attempt, deviceCode), pollPeriodMs(code.interval));
+  }
+
+  return { startLogin, stop: end };
+}

@@ -1,0 +1,122 @@
+/**
+ * The persisted settings record. The store keeps no copy in memory; the shell holds the
+ * current record and saves every change at once.
+ */
+
+export type TalkMode = 'ptt' | 'vad';
+
+/** The ten persisted fields, in the order in which they are written to storage. */
+export interface ClientSettings {
+  spatial3d: boolean;
+  debug: boolean;
+  pttShortcut: string;
+  microphoneId: string;
+  outputDeviceId: string;
+  talkMode: TalkMode;
+  vadThreshold: number;
+  masterVolume: number;
+  playerVolumes: Record<string, number>;
+  onboardingComplete: boolean;
+}
+
+export const SETTINGS_STORAGE_KEY = 'brakmoor-voice-settings';
+/** Upper end of every volume (master and per player). */
+export const MAX_VOLUME = 1.5;
+
+/** The defaults, frozen; use `defaultSettings()` for a record of your own. */
+export const DEFAULT_SETTINGS: Readonly<ClientSettings> = Object.freeze({
+  spatial3d: false,
+  debug: false,
+  pttShortcut: 'R',
+  microphoneId: '',
+  outputDeviceId: '',
+  talkMode: 'ptt',
+  vadThreshold: 0.06,
+  masterVolume: 1,
+  playerVolumes: Object.freeze({}) as Record<string, number>,
+  onboardingComplete: false,
+});
+
+/** A fresh copy of the defaults with its own empty `playerVolumes`. */
+export function defaultSettings(): ClientSettings {
+  return { ...DEFAULT_SETTINGS, playerVolumes: {} };
+}
+
+/** `fallback` for a non-number or non-finite value, else the value limited to [0, 1.5]. */
+export function clampVolume(value: unknown, fallback: number): number {
+  return clampNumber(value, fallback, MAX_VOLUME);
+}
+
+/** `fallback` for a non-number or non-finite value, else the value limited to [0, 1]. */
+export function clampUnit(value: unknown, fallback: number): number {
+  return clampNumber(value, fallback, 1);
+}
+
+function clampNumber(value: unknown, fallback: number, max: number): number {
+  if (typeof value !== 'number' || !Number.isFinite(value)) return fallback;
+  return Math.min(max, Math.max(0, value));
+}
+
+function isJsonObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/**
+ * A new map with one clamped entry (fallback 1) per member with a non-empty name; anything that
+ * is not a JSON object gives an empty map. Member names such as "__proto__" stay plain entries.
+ */
+export function sanitizePlayerVolumes(value: unknown): Record<string, number> {
+  if (!isJsonObject(value)) return {};
+  const entries: [string, number][] = [];
+  for (const id of Object.keys(value)) {
+    if (id !== '') entries.push([id, clampVolume(value[id], 1)]);
+  }
+  return Object.fromEntries(entries);
+}
+
+function repair(raw: unknown): ClientSettings {
+  const d = defaultSettings();
+  if (!isJsonObject(raw)) return d;
+  const shortcut = typeof raw.pttShortcut === 'string' ? raw.pttShortcut.trim() : '';
+  return {
+    spatial3d: typeof raw.spatial3d === 'boolean' ? raw.spatial3d : d.spatial3d,
+    debug: typeof raw.debug === 'boolean' ? raw.debug : d.debug,
+    pttShortcut: shortcut !== '' ? shortcut : d.pttShortcut,
+    microphoneId: typeof raw.microphoneId === 'string' ? raw.microphoneId : '',
+    outputDeviceId: typeof raw.outputDeviceId === 'string' ? raw.outputDeviceId : '',
+    talkMode: raw.talkMode === 'vad' ? 'vad' : 'ptt',
+    vadThreshold: clampUnit(raw.vadThreshold, d.vadThreshold),
+    masterVolume: clampVolume(raw.masterVolume, d.masterVolume),
+    playerVolumes: sanitizePlayerVolumes(raw.playerVolumes),
+    onboardingComplete:
+      typeof raw.onboardingComplete === 'boolean' ? raw.onboardingComplete : d.onboardingComplete,
+  };
+}
+
+/** Reads and repairs the stored record, field by field. Never throws. */
+export function loadSettings(): ClientSettings {
+  try {
+    const text = globalThis.localStorage.getItem(SETTINGS_STORAGE_KEY);
+    if (!text) return defaultSettings();
+    return repair(JSON.parse(text));
+  } catch {
+    return defaultSettings();
+  }
+}
+
+/** Writes the whole record (members in table order) in one write; storage failures propagate. */
+export function saveSettings(settings: ClientSettings): void {
+  const ordered: ClientSettings = {
+    spatial3d: settings.spatial3d,
+    debug: settings.debug,
+    pttShortcut: settings.pttShortcut,
+    microphoneId: settings.microphoneId,
+    outputDeviceId: settings.outputDeviceId,
+    talkMode: settings.talkMode,
+    vadThreshold: settings.vadThreshold,
+    masterVolume: settings.masterVolume,
+    playerVolumes: settings.playerVolumes,
+    onboardingComplete: settings.onboardingComplete,
+  };
+  globalThis.localStorage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(ordered));
+}

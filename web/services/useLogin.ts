@@ -1,0 +1,34 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { BackendUser } from './api';
+import { createLoginFlow, type LoginFlow, type LoginState } from './login';
+
+/**
+ * React wrapper of the login flow: the shell's `LoginState`, and `startLogin` for "Anmelden".
+ * `onUser` receives the approved account; the poll timer stops when the component goes away.
+ */
+export function useLogin(onUser: (user: BackendUser | undefined) => void): {
+  state: LoginState;
+  startLogin: () => void;
+} {
+  const [state, setState] = useState<LoginState>({ kind: 'idle' });
+  const onUserRef = useRef(onUser);
+  const flowRef = useRef<LoginFlow | null>(null);
+  useEffect(() => {
+    onUserRef.current = onUser;
+  }, [onUser]);
+  useEffect(() => {
+    const flow = createLoginFlow({
+      onState: setState,
+      onUser: (user) => onUserRef.current(user),
+    });
+    flowRef.current = flow;
+    return () => {
+      flow.stop();
+      flowRef.current = null;
+    };
+  }, []);
+  const startLogin = useCallback(() => {
+    void flowRef.current?.startLogin();
+  }, []);
+  return { state, startLogin };
+}
