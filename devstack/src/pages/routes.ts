@@ -1,0 +1,51 @@
+import type { App } from '../app.js';
+import { approveCode } from '../control/approve.js';
+import { readRawBody } from '../http/body.js';
+import { HttpError } from '../http/errors.js';
+import { sendHtml, sendNoContent } from '../http/respond.js';
+import type { Router } from '../http/router.js';
+import { normaliseUserCode } from '../store/secrets.js';
+import { linkDonePage, linkFormPage } from './linkPage.js';
+
+const germanRefusals: Record<string, string> = {
+  'unknown code': 'Diesen Code gibt es nicht (oder er wurde schon benutzt).',
+  'code expired': 'Dieser Code ist abgelaufen. Bitte in der App erneut „Anmelden“ drücken.',
+  'code already approved': 'Dieser Code wurde bereits freigegeben.',
+};
+
+export function addPageRoutes(router: Router, app: App): void {
+  router.add('GET', '/link', ({ res, url }) => {
+    const code = normaliseUserCode(url.searchParams.get('code') ?? '');
+    sendHtml(res, 200, linkFormPage({ code, name: '', accounts: app.accounts.list() }));
+  });
+
+  router.add('POST', '/link', async ({ req, res }) => {
+    const form = new URLSearchParams(await readRawBody(req));
+    const code = normaliseUserCode(form.get('code') ?? '');
+    const name = (form.get('name') ?? '').trim();
+    const accounts = app.accounts.list();
+    if (name === '') {
+      sendHtml(
+        res,
+        400,
+        linkFormPage({ code, name, accounts, error: 'Bitte einen Spielernamen angeben.' }),
+      );
+      return;
+    }
+    try {
+      sendHtml(res, 200, linkDonePage(approveCode(app, code, name)));
+    } catch (err) {
+      if (!(err instanceof HttpError)) throw err;
+      const error = germanRefusals[err.message] ?? err.message;
+      sendHtml(res, err.status, linkFormPage({ code, name, accounts, error }));
+    }
+  });
+
+  // Browsers ask for it on every page; an empty answer keeps their consoles free of 404s.
+  router.add('GET', '/favicon.ico', ({ res }) => sendNoContent(res));
+
+  router.add('GET', '/', ({ res }) => {
+    res.writeHead(302, { Location: '/map' });
+    res.end();
+  });
+}

@@ -1,0 +1,106 @@
+import {
+  AudioStream,
+  Room,
+  RoomEvent,
+  TrackKind,
+  type RemoteParticipant,
+  type RemoteTrack,
+  type RemoteTrackPublication,
+} from '@livekit/rtc-node';
+
+export interface Heard {
+  /** Name the bot joined with. */
+  name: string;
+  /** Loudest 100 ms window, RMS as a fraction of full scale. */
+  peakRms: number;
+  /** Frequency estimated from zero crossings over the loudest second. */
+  dominantHz: number;
+}
+
+function waitFor<T>(what: string, check: () => T | undefined, room: Room, ms = 15_000): Promise<T> {
+  return new Promise((resolve, reject) => {
+    const events = [
+      RoomEvent.ParticipantConnected,
+      RoomEvent.TrackPublished,
+      RoomEvent.TrackSubscribed,
+    ];
+    const attempt = () => {
+      const value = check();
+      if (value === undefined) return;
+      cleanup();
+      resolve(value);
+    };
+    const timer = setTimeout(() => {
+      cleanup();
+      reject(new Error(`timed out waiting for ${what}`));
+    }, ms);
+    const cleanup = () => {
+      clearTimeout(timer);
+      for (const e of events) room.off(e, attempt);
+    };
+    for (const e of events) room.on(e, attempt);
+    attempt();
+  });
+}
+
+function analyse(samples: Int16Array, rate: number): { peakRms: number; dominantHz: number } {
+  const win = rate / 10;
+  let peakRms = 0;
+  for (let start = 0; start + win <= samples.length; start += win) {
+    let sum = 0;
+    for (let i = start; i < start + win; i++) sum += (samples[i] / 32768) ** 2;
+    peakRms = Math.max(peakRms, Math.sqrt(sum / win));
+  }
+  let crossings = 0;
+  for (let i = 1; i < samples.length; i++) {
+    if (samples[i - 1] < 0 !== samples[i] < 0) crossings++;
+  }
+  return { peakRms, dominantHz: crossings / 2 / (samples.length / rate) };
+}
+
+/**
+ * Joins the room as an ordinary participant, subscribes to one identity's audio (the way the
+ * client does: no automatic subscription) and records `seconds` of it.
+ */
+export async function listenTo(
+  url: string,
+  token: string,
+  identity: string,
+  seconds: number,
+): Promise<Heard> {
+  const room = new Room();
+  await room.connect(url, token, { autoSubscribe: false, dynacast: false });
+  try {
+    const participant = await waitFor<RemoteParticipant>(
+      `participant ${identity}`,
+      () => room.remoteParticipants.get(identity),
+      room,
+    );
+    const publication = await waitFor<RemoteTrackPublication>(
+      `audio publication of ${identity}`,
+      () =>
+        [...participant.trackPublications.values()].find((p) => p.kind === TrackKind.KIND_AUDIO),
+      room,
+    );
+    publication.setSubscribed(true);
+    const track = await waitFor<RemoteTrack>(
+      `subscription to ${identity}`,
+      () => publication.track,
+      room,
+    );
+    const rate = 48_000;
+    const wanted = seconds * rate;
+    const samples = new Int16Array(wanted);
+    let have = 0;
+    const stream = new AudioStream(track, rate, 1);
+    for await (const frame of stream) {
+      const take = Math.min(frame.data.length, wanted - have);
+      samples.set(frame.data.subarray(0, take), have);
+      have += take;
+      if (have >= wanted) break;
+    }
+    return { name: participant.name ?? '', ...analyse(samples.subarray(0, have), rate) };
+  } finally {
+    await room.disconnect();
+  }
+}
