@@ -1,0 +1,41 @@
+/**
+ * Test page for the voice engine in a real browser: the end-to-end suite drives the session
+ * through `window.harness` with page.evaluate and feeds world frames to it directly.
+ */
+import type { WorldPlayer } from '../../services/world';
+import { SoloTestSpeaker } from '../../voice/soloTestSpeaker';
+
+type SessionModule = typeof import('../../voice/session');
+
+// With ?nosink the page behaves like Chromium 102 (Qt 6.4 WebEngine): no AudioContext.setSinkId.
+if (new URLSearchParams(location.search).has('nosink')) {
+  delete (AudioContext.prototype as { setSinkId?: unknown }).setSinkId;
+}
+
+const statuses: string[] = [];
+let session: InstanceType<SessionModule['VoiceSession']> | null = null;
+
+const harness = {
+  statuses,
+  speaker: new SoloTestSpeaker(),
+  get session() {
+    return session;
+  },
+  /** Loads the session lazily, as the app does when "Voice verbinden" is pressed. */
+  async connect(url: string, token: string, steamId: string, options = {}): Promise<void> {
+    const { VoiceSession } = await import('../../voice/session');
+    session = new VoiceSession((text) => statuses.push(text));
+    await session.connect(url, token, steamId, options);
+  },
+  frame(players: WorldPlayer[]): void {
+    session?.updateWorld(players);
+  },
+};
+
+declare global {
+  interface Window {
+    harness: typeof harness;
+  }
+}
+window.harness = harness;
+document.title = 'voice harness ready';

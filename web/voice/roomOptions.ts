@@ -1,0 +1,68 @@
+import type { AudioCaptureOptions, RoomConnectOptions, RoomOptions } from 'livekit-client';
+import type { TalkMode, VoiceConnectOptions } from './voiceTypes';
+
+/** Browser voice processing on every capture of the microphone. */
+export const MIC_PROCESSING = {
+  autoGainControl: true,
+  echoCancellation: true,
+  noiseSuppression: true,
+} as const;
+
+export const ROOM_OPTIONS: RoomOptions = {
+  adaptiveStream: true,
+  dynacast: true,
+  audioCaptureDefaults: { ...MIC_PROCESSING },
+};
+
+/** Nothing is received unless the interest set asks for it. */
+export const ROOM_CONNECT_OPTIONS: RoomConnectOptions = { autoSubscribe: false };
+
+export const DEFAULT_VAD_THRESHOLD = 0.06;
+export const DEFAULT_MASTER_VOLUME = 1;
+
+/** Capture options of a new microphone track; "" means the system default device. */
+export function micCaptureOptions(micDeviceId: string): AudioCaptureOptions {
+  return micDeviceId === '' ? { ...MIC_PROCESSING } : { ...MIC_PROCESSING, deviceId: micDeviceId };
+}
+
+export interface SessionChoices {
+  spatial3d: boolean;
+  micDeviceId: string;
+  outputDeviceId: string;
+  talkMode: TalkMode;
+  vadThreshold: number;
+  masterVolume: number;
+  playerVolumes: Map<string, number>;
+}
+
+/**
+ * Reads the options of `connect` with their defaults. Nothing is clamped here: the settings the
+ * screen passes are already in range, and the setters clamp later changes.
+ */
+export function readConnectOptions(options: VoiceConnectOptions = {}): SessionChoices {
+  const playerVolumes = new Map<string, number>();
+  for (const [id, volume] of Object.entries(options.playerVolumes ?? {})) {
+    playerVolumes.set(id, volume);
+  }
+  return {
+    spatial3d: options.spatial3d ?? true,
+    micDeviceId: trimmedId(options.microphoneId),
+    outputDeviceId: trimmedId(options.outputDeviceId),
+    talkMode: options.talkMode === 'vad' ? 'vad' : 'ptt',
+    vadThreshold: numberOr(options.vadThreshold, DEFAULT_VAD_THRESHOLD),
+    masterVolume: numberOr(options.masterVolume, DEFAULT_MASTER_VOLUME),
+    playerVolumes,
+  };
+}
+
+export function trimmedId(id: string | undefined | null): string {
+  return typeof id === 'string' ? id.trim() : '';
+}
+
+function numberOr(value: unknown, fallback: number): number {
+  return typeof value === 'number' ? value : fallback;
+}
+
+export function clamp(value: number, min: number, max: number): number {
+  return Math.min(max, Math.max(min, value));
+}

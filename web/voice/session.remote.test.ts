@@ -1,0 +1,280 @@
+// @vitest-environment jsdom
+import { RoomEvent } from 'livekit-client';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { WorldPlayer } from '../services/world';
+import { FakeRemoteTrack } from './test-support/fakeRoom';
+import { fakeSession, flush } from './test-support/fakeSession';
+
+afterEach(() => {
+  document.body.innerHTML = '';
+});
+
+const at = (steam_id: string, xMetres: number, zMetres = 0, name?: string): WorldPlayer => ({
+  steam_id,
+  position: { x: xMetres * 100, y: 0, z: zMetres * 100 },
+  ...(name === undefined ? {} : { name }),
+});
+
+/** A connected session (local id "me") with room participants that publish audio. */
+async function connected(identities: string[] = ['b'], options = {}) {
+  const t = fakeSession();
+  const publications = new Map(identities.map((id) => [id, t.room.join(id).publish()]));
+  await t.session.connect('ws://lk', 'tok', 'me', options);
+  /** Delivers a subscribed track as the room would, and waits for the record. */
+  const subscribe = async (identity: string, track = new FakeRemoteTrack()) => {
+    const participant = t.room.remoteParticipants.get(identity);
+    t.room.emit(RoomEvent.TrackSubscribed, track, publications.get(identity), participant);
+    await flush();
+    return track;
+  };
+  const unsubscribe = (identity: string, track: FakeRemoteTrack) =>
+    t.room.emit(
+      RoomEvent.TrackUnsubscribed,
+      track,
+      publications.get(identity),
+      t.room.remoteParticipants.get(identity),
+    );
+  return { ...t, publications, subscribe, unsubscribe };
+}
+
+describe('VoiceSession subscriptions', () => {
+  it('subscribes members only, with hysteresis, and never players outside the frame', async () => {
+    const t = await connected(['b', 'ghost']);
+    const steps: [number, boolean][] = [
+      [118, false],
+      [109, true],
+      [124, true],
+      [125.5, false],
+      [118, false],
+    ];
+    for (const [distance, subscribed] of steps) {
+      t.session.updateWorld([at('me', 0), at('b', distance)]);
+      expect([distance, t.publications.get('b')!.isSubscribed]).toEqual([distance, subscribed]);
+    }
+    expect(t.publications.get('ghost')!.setSubscribed).not.toHaveBeenCalled();
+  });
+
+  it('calls setSubscribed only where the state differs', async () => {
+    const t = await connected();
+    for (let i = 0; i < 3; i++) t.session.updateWorld([at('me', 0), at('b', 10)]);
+    expect(t.publications.get('b')!.setSubscribed).toHaveBeenCalledTimes(1);
+  });
+
+  it('subscribes a member’s audio published later, but not video', async () => {
+    const t = await connected([]);
+    const late = t.room.join('c', ' Carla ');
+    t.room.emit(RoomEvent.ParticipantConnected, late);
+    t.session.updateWorld([at('me', 0), at('c', 5)]);
+    const video = late.publish('TR_v');
+    video.kind = 'video';
+    const audio = late.publish('TR_a');
+    t.room.emit(RoomEvent.TrackPublished, video, late);
+    t.room.emit(RoomEvent.TrackPublished, audio, late);
+    expect(video.setSubscribed).not.toHaveBeenCalled();
+    expect(audio.isSubscribed).toBe(true);
+    expect(t.session.names.get('c')).toBe('Carla');
+  });
+
+  it('drops every subscription when the local player is missing from the frame', async () => {
+    const t = await connected();
+    t.session.updateWorld([at('me', 0), at('b', 10)]);
+    t.session.updateWorld([at('b', 10)]);
+    expect(t.publications.get('b')!.isSubscribed).toBe(false);
+    expect(t.session.subscribedCount()).toBe(0);
+  });
+});
+
+describe('VoiceSession remote voices', () => {
+  it('builds a hidden, muted element and the chain into the master gain', async () => {
+    const t = await connected();
+    t.session.updateWorld([at('me', 0), at('b', 20)]);
+    await t.subscribe('b');
+    const record = t.session.remotes.get('b')!;
+    expect(record.audioEl.muted).toBe(true);
+    expect(record.audioEl.volume).toBe(0);
+    expect(record.audioEl.style.display).toBe('none');
+    expect(record.audioEl.parentElement).toBe(document.body);
+    const source = t.ctx.sources.at(-1)!;
+    expect(source.stream).toEqual({ id: 'stream' });
+    const panner = t.ctx.panners[0];
+    expect(panner.panningModel).toBe('equalpower');
+    expect(panner.rolloffFactor).toBe(0);
+    const analyser = t.ctx.analysers.at(-1)!;
+    expect(analyser.outputs.has(t.session.masterGain)).toBe(true);
+    expect(record.levelBuf).toHaveLength(2048);
+    expect(t.statuses.at(-1)).toBe('Subscribed b · audio 1 · interest 1');
+  });
+
+  it.each([
+    ['20 m, volume 1.5, panning on', 20, 0, 1.5, true, 0.776, [0, 0, -2], 'ahead'],
+    ['20 m to the right (+z), panning on', 0, 20, 1, true, 0.5172, [3, 0, 0], 'RIGHT'],
+    ['20 m to the right, panning off', 0, 20, 1, false, 0.5172, [0, 0, -2], null],
+    ['beyond 100 m but still a member', 110, 0, 1, true, 0, [0, 0, -2], 'ahead'],
+  ] as const)('mixes %s', async (_name, x, z, volume, spatial3d, gain, position, label) => {
+    const t = await connected(['b'], { spatial3d, playerVolumes: { b: volume } });
+    t.session.updateWorld([at('me', 0), at('b', x, z)]);
+    await t.subscribe('b');
+    const record = t.session.remotes.get('b')!;
+    expect(record.gain!.gain.value).toBeCloseTo(gain, 3);
+    expect(record.lastGain).toBeCloseTo(gain, 3);
+    t.ctx.panners[0].position.forEach((v, i) => expect(v).toBeCloseTo(position[i], 6));
+    expect(record.lastDirection).toBe(label);
+    expect(record.lastAzimuth === null).toBe(label === null);
+  });
+
+  it('silences a voice whose player is missing from the frame', async () => {
+    const t = await connected();
+    t.session.updateWorld([at('me', 0), at('b', 20)]);
+    await t.subscribe('b');
+    t.session.updateWorld([at('me', 0)]);
+    const record = t.session.remotes.get('b')!;
+    expect(record.gain!.gain.value).toBe(0);
+    expect(t.ctx.panners[0].position).toEqual([0, 0, -12]);
+    expect(record.lastDistM).toBeNull();
+    expect(record.lastDirection).toBeNull();
+    expect(t.session.getNearbyPlayers()).toEqual([]);
+  });
+
+  it('recomputes at once on volume and panning changes, with a status for each toggle', async () => {
+    const t = await connected();
+    t.session.updateWorld([at('me', 0), at('b', 0, 20)]);
+    await t.subscribe('b');
+    const record = t.session.remotes.get('b')!;
+    t.session.setPlayerVolume('b', 2);
+    expect(t.session.getPlayerVolume('b')).toBe(1.5);
+    expect(record.gain!.gain.value).toBeCloseTo(0.776, 3);
+    t.session.setPlayerVolume('b', -1);
+    expect(record.gain!.gain.value).toBe(0);
+    t.session.setSpatial3d(false);
+    expect(t.ctx.panners[0].position).toEqual([0, 0, -2]);
+    t.session.setSpatial3d(true);
+    expect(t.ctx.panners[0].position[0]).toBeCloseTo(3, 6);
+    expect(t.statuses.slice(-2)).toEqual([
+      '3D pan OFF · falloff only 0–100m (centered)',
+      '3D pan ON · falloff 0–100m · facing from movement',
+    ]);
+  });
+
+  it('keeps one record per participant: a newer track replaces it, unsubscribing either removes it', async () => {
+    const t = await connected();
+    t.session.updateWorld([at('me', 0), at('b', 20)]);
+    const first = await t.subscribe('b');
+    const second = await t.subscribe('b');
+    expect(t.session.remotes.get('b')!.track).toBe(second);
+    expect(first.detached).toHaveLength(1);
+    expect(document.querySelectorAll('audio')).toHaveLength(1);
+    t.unsubscribe('b', first);
+    expect(t.session.remotes.has('b')).toBe(false);
+    expect(document.querySelectorAll('audio')).toHaveLength(0);
+  });
+
+  it('leaves no record when the track is unsubscribed while its element starts to play', async () => {
+    const t = await connected();
+    t.session.updateWorld([at('me', 0), at('b', 20)]);
+    const track = new FakeRemoteTrack();
+    track.autoPlay = false;
+    await t.subscribe('b', track);
+    t.unsubscribe('b', track);
+    track.resolvePlay();
+    await flush();
+    expect(t.session.remotes.has('b')).toBe(false);
+    expect(track.detached).toHaveLength(1);
+    expect(document.querySelectorAll('audio')).toHaveLength(0);
+  });
+
+  it('leaves no record when the session disconnects while an element starts to play', async () => {
+    const t = await connected();
+    const track = new FakeRemoteTrack();
+    track.autoPlay = false;
+    await t.subscribe('b', track);
+    await t.session.disconnect();
+    track.resolvePlay();
+    await flush();
+    expect(t.session.remotes.size).toBe(0);
+    expect(document.querySelectorAll('audio')).toHaveLength(0);
+  });
+
+  it('ignores tracks subscribed before there is an audio context', async () => {
+    const t = fakeSession();
+    const participant = t.room.join('b');
+    t.room.emit(
+      RoomEvent.TrackSubscribed,
+      new FakeRemoteTrack(),
+      participant.publish(),
+      participant,
+    );
+    await flush();
+    expect(t.session.remotes.size).toBe(0);
+    expect(document.querySelectorAll('audio')).toHaveLength(0);
+  });
+
+  it('tears down on participant disconnect', async () => {
+    const t = await connected();
+    await t.subscribe('b');
+    t.room.emit(RoomEvent.ParticipantDisconnected, t.room.remoteParticipants.get('b'));
+    expect(t.session.remotes.size).toBe(0);
+  });
+
+  it.each([
+    ['silence', [], 0],
+    ['a byte of 0', [0], 1],
+    ['a byte of 192', [192], 0.5],
+  ])('reads the remote level of %s as a peak', async (_name, samples, level) => {
+    const t = await connected();
+    t.session.updateWorld([at('me', 0), at('b', 20)]);
+    await t.subscribe('b');
+    t.ctx.analysers.at(-1)!.samples = [...samples];
+    const [read] = t.session.getRemoteLevels();
+    expect(read).toMatchObject({ identity: 'b', level, gain: expect.closeTo(0.5172, 3) });
+    expect(read.distM).toBeCloseTo(20, 6);
+  });
+});
+
+describe('VoiceSession nearby list', () => {
+  it('sorts by distance, keeps frame order for ties, puts unknown distances last', async () => {
+    const t = await connected(['far', 'tie1', 'tie2', 'near']);
+    t.session.updateWorld([
+      at('far', 80, 0, 'Far'),
+      at('tie1', 30),
+      at('me', 0),
+      at('tie2', 0, 30),
+      at('near', 5),
+    ]);
+    await t.subscribe('near');
+    t.session.setPlayerVolume('tie2', 0.5);
+    expect(
+      t.session.getNearbyPlayers().map((p) => [p.steamId, p.name, p.volume, p.hasAudio]),
+    ).toEqual([
+      ['near', null, 1, true],
+      ['tie1', null, 1, false],
+      ['tie2', null, 0.5, false],
+      ['far', 'Far', 1, false],
+    ]);
+    // A member without a position in the frame has no distance and goes last.
+    t.session.positions.delete('tie1');
+    expect(t.session.getNearbyPlayers().map((p) => [p.steamId, p.distM === null])).toEqual([
+      ['near', false],
+      ['tie2', false],
+      ['far', false],
+      ['tie1', true],
+    ]);
+  });
+
+  it('prefers names from the room over names from the frame', async () => {
+    const t = await connected([]);
+    t.room.join('b', 'Room Name');
+    t.session.updateWorld([at('me', 0), at('b', 5, 0, 'Frame Name')]);
+    expect(t.session.getNearbyPlayers()[0].name).toBe('Room Name');
+  });
+});
+
+describe('VoiceSession volumes', () => {
+  it('clamps the master volume and stores it before connecting', async () => {
+    const t = fakeSession();
+    t.session.setMasterVolume(3);
+    expect(t.session.masterVolume).toBe(1.5);
+    await t.session.connect('ws://lk', 'tok', 'me', { masterVolume: 0.7 });
+    t.session.setMasterVolume(-2);
+    expect(t.ctx.gains[0].gain.value).toBe(0);
+  });
+});

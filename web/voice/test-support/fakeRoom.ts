@@ -1,0 +1,107 @@
+import { ConnectionState, RoomEvent } from 'livekit-client';
+import { vi } from 'vitest';
+
+type Handler = (...args: unknown[]) => void;
+
+export class FakePublication {
+  kind = 'audio';
+  isSubscribed = false;
+  readonly setSubscribed = vi.fn((on: boolean) => {
+    this.isSubscribed = on;
+  });
+  constructor(kind = 'audio') {
+    this.kind = kind;
+  }
+}
+
+export class FakeParticipant {
+  readonly audioTrackPublications = new Map<string, FakePublication>();
+  constructor(
+    public identity: string,
+    public name = '',
+  ) {}
+  publish(sid = `TR_${this.identity}`): FakePublication {
+    const publication = new FakePublication();
+    this.audioTrackPublications.set(sid, publication);
+    return publication;
+  }
+}
+
+/** A remote audio track whose element's `play` settles when the test says so. */
+export class FakeRemoteTrack {
+  kind = 'audio';
+  readonly mediaStreamTrack = { id: 'mst' };
+  readonly detached: HTMLMediaElement[] = [];
+  resolvePlay: () => void = () => undefined;
+  autoPlay = true;
+  attach(): HTMLMediaElement {
+    const el = document.createElement('audio');
+    Object.defineProperty(el, 'srcObject', { value: { id: 'stream' }, writable: true });
+    el.play = () =>
+      this.autoPlay
+        ? Promise.resolve()
+        : new Promise<void>((resolve) => {
+            this.resolvePlay = resolve;
+          });
+    return el;
+  }
+  detach(el: HTMLMediaElement): HTMLMediaElement {
+    this.detached.push(el);
+    return el;
+  }
+}
+
+export class FakeLocalTrack {
+  isMuted = false;
+  stopped = false;
+  readonly calls: string[] = [];
+  readonly mute = vi.fn(async () => {
+    this.calls.push('mute');
+    this.isMuted = true;
+    return this;
+  });
+  readonly unmute = vi.fn(async () => {
+    this.calls.push('unmute');
+    this.isMuted = false;
+    return this;
+  });
+  stop(): void {
+    this.stopped = true;
+  }
+}
+
+export class FakeRoom {
+  state: string = ConnectionState.Disconnected;
+  readonly remoteParticipants = new Map<string, FakeParticipant>();
+  readonly registered: string[] = [];
+  private readonly handlers = new Map<string, Handler[]>();
+  connectError: Error | null = null;
+  readonly localParticipant = {
+    publishTrack: vi.fn(async (_track: unknown, _options?: unknown) => ({})),
+    unpublishTrack: vi.fn(async (_track: unknown) => undefined),
+  };
+  readonly connect = vi.fn(async (_url: string, _token: string, _options?: unknown) => {
+    if (this.connectError) throw this.connectError;
+    this.state = ConnectionState.Connected;
+  });
+  readonly disconnect = vi.fn(async () => {
+    this.state = ConnectionState.Disconnected;
+    this.emit(RoomEvent.Disconnected);
+  });
+
+  on(event: string, handler: Handler): this {
+    this.registered.push(event);
+    this.handlers.set(event, [...(this.handlers.get(event) ?? []), handler]);
+    return this;
+  }
+
+  emit(event: string, ...args: unknown[]): void {
+    for (const handler of this.handlers.get(event) ?? []) handler(...args);
+  }
+
+  join(identity: string, name = ''): FakeParticipant {
+    const participant = new FakeParticipant(identity, name);
+    this.remoteParticipants.set(identity, participant);
+    return participant;
+  }
+}

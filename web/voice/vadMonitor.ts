@@ -1,0 +1,49 @@
+import { LEVEL_FFT_SIZE, LEVEL_SMOOTHING } from '../services/level';
+import { MIC_PROCESSING } from './roomOptions';
+
+export type GetUserMedia = (constraints: MediaStreamConstraints) => Promise<MediaStream>;
+
+/**
+ * A second capture of the chosen microphone, only for measuring: the published track is muted
+ * while silent, so its own samples cannot tell us when the user starts to speak. Falls back to
+ * any microphone when the chosen one cannot be opened.
+ */
+export async function openMonitorStream(
+  getUserMedia: GetUserMedia,
+  micDeviceId: string,
+): Promise<MediaStream> {
+  const audio: MediaTrackConstraints = { ...MIC_PROCESSING };
+  if (micDeviceId !== '') audio.deviceId = { exact: micDeviceId };
+  try {
+    return await getUserMedia({ video: false, audio });
+  } catch {
+    return await getUserMedia({ audio: true, video: false });
+  }
+}
+
+export interface MonitorNodes {
+  source: MediaStreamAudioSourceNode;
+  analyser: AnalyserNode;
+  buf: Uint8Array<ArrayBuffer>;
+}
+
+/** Source → analyser and nothing further: the monitor is never heard. */
+export function createMonitorNodes(ctx: BaseAudioContext, stream: MediaStream): MonitorNodes {
+  const source = (ctx as AudioContext).createMediaStreamSource(stream);
+  const analyser = ctx.createAnalyser();
+  analyser.fftSize = LEVEL_FFT_SIZE;
+  analyser.smoothingTimeConstant = LEVEL_SMOOTHING;
+  source.connect(analyser);
+  return { source, analyser, buf: new Uint8Array(analyser.fftSize) };
+}
+
+/** Disconnects audio nodes, ignoring nodes that are already gone. */
+export function disconnectQuietly(...nodes: (AudioNode | null | undefined)[]): void {
+  for (const node of nodes) {
+    try {
+      node?.disconnect();
+    } catch {
+      // already disconnected
+    }
+  }
+}

@@ -1,0 +1,39 @@
+/**
+ * Records the voice session takes and hands out. Kept apart from the session itself so that the
+ * screen can name them without pulling the LiveKit SDK into the first-paint bundle.
+ */
+
+/** Connection choices, normally the freshly read client settings; every field is optional. */
+export interface VoiceConnectOptions {
+  spatial3d?: boolean;
+  microphoneId?: string;
+  outputDeviceId?: string;
+  talkMode?: string;
+  vadThreshold?: number;
+  masterVolume?: number;
+  playerVolumes?: Record<string, number>;
+}
+
+export type TalkMode = 'ptt' | 'vad';
+
+/** One row of the nearby list: a member of the interest set. */
+export interface NearbyPlayer {
+  steamId: string;
+  name: string | null;
+  /** Metres; null while either position is missing from the latest frame. */
+  distM: number | null;
+  volume: number;
+  /** Whether a remote voice exists for the player. */
+  hasAudio: boolean;
+}
+
+/** Debug read-out of one remote voice. */
+export interface RemoteLevel {
+  identity: string;
+  /** Peak of the chain after distance gain and player volume, 0..1. */
+  level: number;
+  distM: number | null;
+  gain: number;
+  direction: string | null;
+  azimuthDeg: number | null;
+}
