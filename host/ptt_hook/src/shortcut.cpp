@@ -35,12 +35,13 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 // Sets the flag that `part` names; false when the part is no modifier name.
 bool apply_modifier(std::string_view part, PttShortcut& shortcut) {
     auto is = [part](std::string_view name) { return equals_ignoring_ascii_case(part, name); };
-    if (is("ctrl") || is("control")) return shortcut.ctrl = true;
-    if (is("alt")) return shortcut.alt = true;
-    if (is("shift")) return shortcut.shift = true;
-    if (is("win") || is("cmd") || is("meta") || is("super") || is("command"))
-        return shortcut.win = true;
-    return false;
+    bool* flag = nullptr;
+    if (is("ctrl") || is("control")) flag = &shortcut.ctrl;
+    if (is("alt")) flag = &shortcut.alt;
+    if (is("shift")) flag = &shortcut.shift;
+    if (is("win") || is("cmd") || is("meta") || is("super") || is("command")) flag = &shortcut.win;
+    if (flag) *flag = true;
+    return flag != nullptr;
 }
 
 std::optional<std::uint32_t> named_key_code(std::string_view key) {
@@ -101,7 +102,8 @@ std::optional<PttShortcut> parse_parts(std::string_view text) {
     while (true) {
         const auto plus = rest.find('+');
         const auto part = trim_unicode_space(rest.substr(0, plus));
-        if (!apply_modifier(part, shortcut)) key = part;  // an empty part is a key a later one replaces
+        if (!apply_modifier(part, shortcut))
+            key = part;  // an empty part is a key a later one replaces
         if (plus == std::string_view::npos) break;
         rest.remove_prefix(plus + 1);
     }

@@ -9,28 +9,28 @@ namespace brakmoor::ptt {
 // Whether a key is held right now, asked with the generic virtual-key codes (vk::control, vk::menu,
 // vk::shift) and the two Windows keys. Only called for key events of the armed key.
 class KeyStateReader {
-public:
+  public:
     virtual bool is_down(std::uint32_t vk_code) const = 0;
 
-protected:
+  protected:
     ~KeyStateReader() = default;
 };
 
 // Receives every keyboard event the hook sees, on the hook thread. `message` is a Windows key
 // message (msg::keydown …) and `code` the hook code; a negative code means "pass on untouched".
 class KeySink {
-public:
+  public:
     virtual void keyboard_proc(int code, std::uint32_t message, std::uint32_t vk_code,
                                const KeyStateReader& keys) noexcept = 0;
 
-protected:
+  protected:
     ~KeySink() = default;
 };
 
 // One system-wide keyboard watch: installed, run and removed on the "ptt-hook" thread, stopped from
 // any other thread. Every event is passed on to the rest of the system; nothing is swallowed.
 class HookSession {
-public:
+  public:
     virtual ~HookSession() = default;
     // Hook thread: installs the watch; the error text when it cannot.
     virtual std::optional<std::string> install(KeySink& sink) = 0;
@@ -44,7 +44,7 @@ public:
 
 // The system's way of watching the keyboard; one session per arming.
 class HookPlatform {
-public:
+  public:
     virtual ~HookPlatform() = default;
     virtual std::shared_ptr<HookSession> new_session() = 0;
 };

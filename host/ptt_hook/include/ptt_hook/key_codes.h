@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-// Windows virtual-key codes and key messages. The hook's state machine speaks these on every system,
-// so each platform backend translates its own key events into them.
+// Windows virtual-key codes and key messages. The hook's state machine speaks these on every
+// system, so each platform backend translates its own key events into them.
 namespace brakmoor::ptt::vk {
 
 inline constexpr std::uint32_t tab = 0x09;

@@ -8,7 +8,7 @@ namespace brakmoor::ptt {
 
 // The running application as the hook sees it: somewhere to send "ptt-state" events.
 class EventEmitter {
-public:
+  public:
     virtual ~EventEmitter() = default;
     // `state` is "Pressed" or "Released"; delivered to every listener of "ptt-state".
     virtual void emit_ptt_state(std::string_view state) = 0;

@@ -1,0 +1,65 @@
+// Cost of the hook procedure per key event, through the real state machine with the system's calls
+// replaced: a fixed keyboard state and a page that drops the events.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "../tests/fake_platform.h"
+#include "ptt_hook/ptt_controller.h"
+
+namespace brakmoor::ptt {
+namespace {
+
+class ControlHeld final : public KeyStateReader {
+  public:
+    bool is_down(std::uint32_t vk_code) const override { return vk_code == vk::control; }
+};
+
+class DroppingPage final : public EventEmitter {
+  public:
+    void emit_ptt_state(std::string_view state) override { benchmark::DoNotOptimize(state.data()); }
+};
+
+struct ArmedController {
+    std::shared_ptr<testing::FakePlatform> platform = std::make_shared<testing::FakePlatform>();
+    PttController controller{std::make_shared<DroppingPage>(), platform};
+    ArmedController() { controller.set_ptt_passthrough("Control+R"); }
+};
+
+void NonArmedKey(benchmark::State& state) {
+    ArmedController armed;
+    const ControlHeld keys;
+    for (auto _ : state) armed.controller.keyboard_proc(0, msg::keydown, 'A', keys);
+}
+BENCHMARK(NonArmedKey);
+
+// One press and one release of the armed key: two events, two emissions.
+void ArmedKeyPressAndRelease(benchmark::State& state) {
+    ArmedController armed;
+    const ControlHeld keys;
+    for (auto _ : state) {
+        armed.controller.keyboard_proc(0, msg::keydown, 'R', keys);
+        armed.controller.keyboard_proc(0, msg::keyup, 'R', keys);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(ArmedKeyPressAndRelease);
+
+// The armed key held down: the keyboard's repeat, which reads the modifiers but sends nothing.
+void ArmedKeyRepeat(benchmark::State& state) {
+    ArmedController armed;
+    const ControlHeld keys;
+    armed.controller.keyboard_proc(0, msg::keydown, 'R', keys);
+    for (auto _ : state) armed.controller.keyboard_proc(0, msg::keydown, 'R', keys);
+}
+BENCHMARK(ArmedKeyRepeat);
+
+void ParseShortcut(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(parse_shortcut("CommandOrControl+Shift+F12"));
+}
+BENCHMARK(ParseShortcut);
+
+}  // namespace
+}  // namespace brakmoor::ptt
+
+BENCHMARK_MAIN();

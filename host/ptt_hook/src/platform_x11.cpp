@@ -1,0 +1,228 @@
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <bitset>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "ptt_hook/hook_platform.h"
+#include "ptt_hook/key_codes.h"
+#include "x11_key_map.h"
+
+// The X11 watch: XInput2 raw key events, selected on the root window over a display connection of
+// the hook thread's own. Raw events reach us whatever window has the focus and without a grab, so
+// every key still goes where it was going. Only the hook thread touches that connection, so Xlib
+// needs no thread locking for it.
+namespace brakmoor::ptt {
+namespace {
+
+constexpr const char* failure_prefix = "XInput2 key watch failed: ";
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+bool is_generic_down(std::uint32_t asked, std::uint32_t side_code) {
+    switch (asked) {
+        case vk::control:
+            return side_code == vk::lcontrol || side_code == vk::rcontrol;
+        case vk::menu:
+            return side_code == vk::lmenu || side_code == vk::rmenu;
+        case vk::shift:
+            return side_code == vk::lshift || side_code == vk::rshift;
+        default:
+            return side_code == asked;
+    }
+}
+
+class X11Session final : public HookSession, private KeyStateReader {
+  public:
+    X11Session() : wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+    std::optional<std::string> install(KeySink& sink) override;
+    std::uint32_t current_thread_id() override {
+        return static_cast<std::uint32_t>(syscall(SYS_gettid));
+    }
+    void run_until_quit() override;
+    void post_quit(std::uint32_t) override {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto written = write(wake_.get(), &one, sizeof one);  // failure ignored
+    }
+
+  private:
+    bool is_down(std::uint32_t vk_code) const override;
+    std::optional<std::string> select_events();
+    void rebuild_key_table();
+    std::uint32_t vk_of_keycode(KeyCode keycode) const;
+    void seed_held_keys();
+    void handle(XEvent& event);
+    void handle_raw_key(const XIRawEvent& raw, bool pressed);
+
+    FileDescriptor wake_;
+    DisplayPtr display_;
+    KeySink* sink_ = nullptr;
+    int xi_opcode_ = 0;
+    int xkb_event_base_ = 0;
+    int group_ = 0;
+    std::array<std::uint32_t, 256> vk_of_keycode_{};
+    std::bitset<256> held_;  // keycodes down, as seen in the raw events
+};
+
+std::optional<std::string> X11Session::install(KeySink& sink) {
+    if (wake_.get() < 0) return std::string(failure_prefix) + std::strerror(errno);
+    display_.reset(XOpenDisplay(nullptr));
+    if (!display_)
+        return std::string(failure_prefix) + "cannot open X display \"" + XDisplayName(nullptr) +
+               "\"";
+    if (auto error = select_events()) {
+        display_.reset();
+        return error;
+    }
+    sink_ = &sink;
+    rebuild_key_table();
+    seed_held_keys();
+    // Make sure the server has taken the selection before arming is reported.
+    XSync(display_.get(), False);
+    return std::nullopt;
+}
+
+std::optional<std::string> X11Session::select_events() {
+    Display* display = display_.get();
+    int first_event = 0, first_error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &xi_opcode_, &first_event, &first_error))
+        return std::string(failure_prefix) + "the X server has no XInput extension";
+    int major = 2, minor = 1;  // raw events for every client need 2.1
+    if (XIQueryVersion(display, &major, &minor) != Success || major < 2 ||
+        (major == 2 && minor < 1))
+        return std::string(failure_prefix) + "the X server's XInput is older than 2.1";
+    int xkb_opcode = 0, xkb_error = 0, xkb_major = XkbMajorVersion, xkb_minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &xkb_opcode, &xkb_event_base_, &xkb_error, &xkb_major,
+                           &xkb_minor))
+        return std::string(failure_prefix) + "the X server has no XKB extension";
+
+    std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> mask{};
+    XISetMask(mask.data(), XI_RawKeyPress);
+    XISetMask(mask.data(), XI_RawKeyRelease);
+    XIEventMask events{XIAllMasterDevices, static_cast<int>(mask.size()), mask.data()};
+    XISelectEvents(display, DefaultRootWindow(display), &events, 1);
+    // Letters follow the active layout: watch group switches and keymap changes.
+    XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
+                          XkbGroupStateMask);
+    XkbSelectEvents(display, XkbUseCoreKbd, XkbMapNotifyMask | XkbNewKeyboardNotifyMask,
+                    XkbMapNotifyMask | XkbNewKeyboardNotifyMask);
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) == Success) group_ = state.group;
+    return std::nullopt;
+}
+
+void X11Session::rebuild_key_table() {
+    for (int keycode = 8; keycode < 256; ++keycode)
+        vk_of_keycode_[keycode] = vk_of_keycode(static_cast<KeyCode>(keycode));
+}
+
+std::uint32_t X11Session::vk_of_keycode(KeyCode keycode) const {
+    // The unshifted symbol of the active group names the key. Keys defined in the first group only
+    // (the modifiers, usually) fall back to it; a key whose base symbol is no known key (digits on
+    // AZERTY) is named by its shifted symbol, as Windows does.
+    for (int level = 0; level < 2; ++level) {
+        for (int group : {group_, 0}) {
+            const auto keysym = XkbKeycodeToKeysym(display_.get(), keycode, group, level);
+            if (auto code = vk_from_keysym(keysym)) return code;
+        }
+    }
+    return 0;
+}
+
+void X11Session::seed_held_keys() {
+    std::array<char, 32> keys{};
+    XQueryKeymap(display_.get(), keys.data());
+    for (int keycode = 0; keycode < 256; ++keycode)
+        held_[keycode] = (static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1;
+}
+
+bool X11Session::is_down(std::uint32_t vk_code) const {
+    for (int keycode = 0; keycode < 256; ++keycode)
+        if (held_[keycode] && is_generic_down(vk_code, vk_of_keycode_[keycode])) return true;
+    return false;
+}
+
+void X11Session::run_until_quit() {
+    Display* display = display_.get();
+    std::array<pollfd, 2> watched{
+        {{ConnectionNumber(display), POLLIN, 0}, {wake_.get(), POLLIN, 0}}};
+    while (true) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            handle(event);
+        }
+        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) break;
+        if (watched[1].revents & POLLIN) break;
+        if (watched[0].revents & (POLLHUP | POLLERR)) break;
+    }
+    display_.reset();  // closing the connection removes the selection
+}
+
+void X11Session::handle(XEvent& event) {
+    if (event.type == GenericEvent && event.xcookie.extension == xi_opcode_ &&
+        XGetEventData(display_.get(), &event.xcookie)) {
+        const auto type = event.xcookie.evtype;
+        if (type == XI_RawKeyPress || type == XI_RawKeyRelease)
+            handle_raw_key(*static_cast<XIRawEvent*>(event.xcookie.data), type == XI_RawKeyPress);
+        XFreeEventData(display_.get(), &event.xcookie);
+        return;
+    }
+    if (event.type == xkb_event_base_) {
+        auto& xkb = reinterpret_cast<XkbEvent&>(event);
+        if (xkb.any.xkb_type == XkbStateNotify) group_ = xkb.state.group;
+        if (xkb.any.xkb_type == XkbMapNotify) XkbRefreshKeyboardMapping(&xkb.map);
+        rebuild_key_table();
+        return;
+    }
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        rebuild_key_table();
+    }
+}
+
+void X11Session::handle_raw_key(const XIRawEvent& raw, bool pressed) {
+    const int keycode = raw.detail;
+    if (keycode < 0 || keycode > 255) return;
+    const std::uint32_t vk_code = vk_of_keycode_[keycode];
+    // Like a Windows low-level hook, the key's own state changes after the hook has seen it.
+    if (vk_code != 0) sink_->keyboard_proc(0, pressed ? msg::keydown : msg::keyup, vk_code, *this);
+    held_[keycode] = pressed;
+}
+
+class X11Platform final : public HookPlatform {
+  public:
+    std::shared_ptr<HookSession> new_session() override { return std::make_shared<X11Session>(); }
+};
+
+}  // namespace
+
+std::shared_ptr<HookPlatform> system_hook_platform() { return std::make_shared<X11Platform>(); }
+
+}  // namespace brakmoor::ptt

@@ -1,0 +1,205 @@
+// The Windows watch with the real low-level hook, keys injected with SendInput (run under wine).
+// An observer hook installed before ours sits after it in the chain: it sees every key only if our
+// hook passes it on, and it tells us which message each key arrived as.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "counting_platform.h"
+#include "fake_platform.h"
+#include "ptt_hook/ptt_controller.h"
+
+namespace brakmoor::ptt {
+namespace {
+
+using States = std::vector<std::string>;
+
+struct SeenKey {
+    WPARAM message;
+    DWORD vk_code;
+    friend bool operator==(const SeenKey&, const SeenKey&) = default;
+};
+
+// A second low-level hook on a thread of its own, recording what reaches it.
+class Observer {
+  public:
+    Observer() {
+        thread_ = std::thread([this] { run(); });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return thread_id_ != 0; });
+    }
+    ~Observer() {
+        PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    // Waits until `count` keys have arrived; false if they never do (a hang guard).
+    bool wait_for(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20),
+                                 [&] { return seen_.size() >= count; });
+    }
+    std::vector<SeenKey> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(seen_, {});
+    }
+
+  private:
+    static LRESULT CALLBACK proc(int code, WPARAM message, LPARAM event) {
+        if (code >= 0) {
+            const auto* record = reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
+            std::lock_guard lock(instance->mutex_);
+            instance->seen_.push_back({message, record->vkCode});
+            instance->changed_.notify_all();
+        }
+        return CallNextHookEx(nullptr, code, message, event);
+    }
+    void run() {
+        instance = this;
+        HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, proc, GetModuleHandleW(nullptr), 0);
+        {
+            std::lock_guard lock(mutex_);
+            thread_id_ = GetCurrentThreadId();
+            changed_.notify_all();
+        }
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        if (hook) UnhookWindowsHookEx(hook);
+    }
+
+    static inline Observer* instance = nullptr;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    DWORD thread_id_ = 0;
+    std::vector<SeenKey> seen_;
+};
+
+struct Stroke {
+    WORD vk_code;
+    bool down;
+};
+Stroke press(WORD vk_code) { return {vk_code, true}; }
+Stroke release(WORD vk_code) { return {vk_code, false}; }
+
+class WindowsHookTest : public ::testing::Test {
+  protected:
+    Observer observer;  // installed first, so it comes after our hook in the chain
+    std::shared_ptr<testing::RecordingEmitter> page = std::make_shared<testing::RecordingEmitter>();
+    std::shared_ptr<testing::CountingPlatform> platform =
+        std::make_shared<testing::CountingPlatform>(system_hook_platform());
+    PttController controller{page, platform};
+
+    // Injects the strokes and returns once all of them have come through the whole hook chain.
+    void send(const std::vector<Stroke>& strokes) {
+        std::vector<INPUT> inputs;
+        for (const auto& stroke : strokes) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = stroke.vk_code;
+            input.ki.dwFlags = stroke.down ? 0 : KEYEVENTF_KEYUP;
+            inputs.push_back(input);
+        }
+        observer.take();
+        ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)),
+                  inputs.size());
+        ASSERT_TRUE(observer.wait_for(strokes.size())) << "keys did not get through the hook chain";
+    }
+};
+
+struct InjectedCase {
+    std::string name;
+    std::string shortcut;
+    std::vector<Stroke> strokes;
+    States expected;
+};
+
+TEST_F(WindowsHookTest, ReportsTheArmedShortcutAndPassesEveryKeyOn) {
+    constexpr WORD R = 'R';
+    const std::vector<InjectedCase> cases = {
+        {"R alone", "R", {press(R), release(R)}, {"Pressed", "Released"}},
+        {"R armed, Control+R",
+         "R",
+         {press(VK_LCONTROL), press(R), release(R), release(VK_LCONTROL)},
+         {}},
+        {"Control+R armed, R alone", "Control+R", {press(R), release(R)}, {}},
+        {"Control+R armed, Control+Shift+R",
+         "Control+R",
+         {press(VK_LCONTROL), press(VK_LSHIFT), press(R), release(R), release(VK_LSHIFT),
+          release(VK_LCONTROL)},
+         {}},
+        {"Control+R",
+         "Control+R",
+         {press(VK_LCONTROL), press(R), release(R), release(VK_LCONTROL)},
+         {"Pressed", "Released"}},
+        {"right Control",
+         "Control+R",
+         {press(VK_RCONTROL), press(R), release(R), release(VK_RCONTROL)},
+         {"Pressed", "Released"}},
+        {"auto-repeat",
+         "R",
+         {press(R), press(R), press(R), press(R), release(R)},
+         {"Pressed", "Released"}},
+        {"Control let go before R",
+         "Control+R",
+         {press(VK_LCONTROL), press(R), release(VK_LCONTROL), release(R)},
+         {"Pressed", "Released"}},
+        {"Alt+F",
+         "Alt+F",
+         {press(VK_LMENU), press('F'), release('F'), release(VK_LMENU)},
+         {"Pressed", "Released"}},
+    };
+    for (const auto& test : cases) {
+        ASSERT_EQ(controller.set_ptt_passthrough(test.shortcut), std::nullopt) << test.name;
+        send(test.strokes);
+        controller.stop_hook();
+        EXPECT_EQ(page->take(), test.expected) << test.name;
+    }
+}
+
+TEST_F(WindowsHookTest, AltFArrivesAsASystemKeyAndStillCounts) {
+    ASSERT_EQ(controller.set_ptt_passthrough("Alt+F"), std::nullopt);
+    send({press(VK_LMENU), press('F'), release('F'), release(VK_LMENU)});
+    ASSERT_EQ(page->take(), (States{"Pressed", "Released"}));
+    observer.take();
+    send({press(VK_LMENU), press('F')});
+    const auto seen = observer.take();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], (SeenKey{WM_SYSKEYDOWN, 'F'}));
+    send({release('F'), release(VK_LMENU)});
+}
+
+TEST_F(WindowsHookTest, RearmingOrDisarmingWhileHeldSendsNoRelease) {
+    ASSERT_EQ(controller.set_ptt_passthrough("R"), std::nullopt);
+    send({press('R')});
+    ASSERT_EQ(controller.set_ptt_passthrough("R"), std::nullopt);
+    send({release('R'), press('R')});
+    controller.stop_hook();
+    send({release('R')});
+    EXPECT_EQ(page->take(), (States{"Pressed", "Pressed"}));
+}
+
+TEST_F(WindowsHookTest, ArmingTwiceLeavesOneHookAndEndsTheFirstThread) {
+    ASSERT_EQ(controller.set_ptt_passthrough("Control+R"), std::nullopt);
+    const auto first = controller.hook_thread_id();
+    ASSERT_EQ(controller.set_ptt_passthrough("Control+R"), std::nullopt);
+    const auto second = controller.hook_thread_id();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(platform->installed_now(), 1);
+    HANDLE old_thread = OpenThread(SYNCHRONIZE, FALSE, *first);
+    if (old_thread) {  // an id that no longer opens belongs to a thread that is gone
+        EXPECT_EQ(WaitForSingleObject(old_thread, 0), WAIT_OBJECT_0);
+        CloseHandle(old_thread);
+    }
+    controller.stop_hook();
+    EXPECT_EQ(platform->installed_now(), 0);
+    EXPECT_EQ(controller.hook_thread_id(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace brakmoor::ptt

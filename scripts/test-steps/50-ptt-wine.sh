@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The push-to-talk watch on Windows: the state machine and the real low-level keyboard hook,
+# cross-built with mingw-w64 and run under wine64, with keys injected through SendInput.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$root/scripts/test-lib.sh"
+build="$root/build/ptt-wine"
+log="$(mktemp)"
+
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+unset DISPLAY  # hooks and SendInput need no X display; keep wine off any desktop of the caller
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+cleanup() {
+  "$wineserver" -k 2>/dev/null  # only the server of this prefix, and its programs
+  "$wineserver" -w 2>/dev/null
+  rm -f "$log"
+}
+trap cleanup EXIT
+
+if ! { cmake -S "$root/host/ptt_hook" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/host/cmake/mingw-w64.cmake" -DBRAKMOOR_TESTS=OFF \
+  -DBRAKMOOR_WINE_TESTS=ON >/dev/null && nice cmake --build "$build" --target ptt_hook_wine_tests; }; then
+  echo "cross-build failed"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+
+# A fresh prefix boots once (several seconds); later runs reuse it.
+"$wine" wineboot --init >/dev/null 2>&1
+"$wineserver" -w
+timeout 600 "$wine" "$build/ptt_hook_wine_tests.exe" 2>&1 | tr -d '\r' | tee "$log"
+passed="$(grep -oE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$')"
+failed="$(grep -oE '^\[  FAILED  \] [0-9]+ tests?,' "$log" | grep -oE '[0-9]+')"
+if [[ -z "$passed" && -z "$failed" ]]; then failed=1; fi
+echo "${passed:-0} passed, ${failed:-0} failed"
