@@ -43,7 +43,14 @@ describe('desktop host', () => {
   });
 
   it('shows the embedded client with the version the host reports', async () => {
-    await host.page.waitFor(`document.querySelector('.version')?.textContent === '0.1.7'`);
+    // A first start shows the set-up wizard; the version stands in the main screen's header.
+    await host.page.evaluate(
+      `localStorage.setItem('brakmoor-voice-settings', JSON.stringify({ onboardingComplete: true }))`,
+    );
+    await host.page.send('Page.reload');
+    const shown = `document.querySelector('.version')?.textContent === '0.1.7'`;
+    // An evaluation can meet the old page going away; the next one sees the new page.
+    await host.page.waitFor(shown).catch(() => host.page.waitFor(shown));
     expect(await invoke('plugin:app|version', {})).toEqual({ ok: true, value: '0.1.7' });
   });
 

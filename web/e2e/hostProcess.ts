@@ -4,7 +4,9 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { CdpPage } from './cdp';
 
-export const hostBinary = path.resolve(__dirname, '../../build/host/brakmoor-voice');
+/** The host build under test; BRAKMOOR_HOST_BINARY points at another build of it. */
+export const hostBinary =
+  process.env.BRAKMOOR_HOST_BINARY ?? path.resolve(__dirname, '../../build/host/brakmoor-voice');
 
 export interface RunningHost {
   child: ChildProcess;

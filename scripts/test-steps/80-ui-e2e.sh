@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The web client driven as a new user would against the local stack: in headless Chromium, and
+# inside the real desktop host (build/host/brakmoor-voice, as the build step left it) under a
+# virtual X display. The client is built with the deployment addresses, so the stack runs on its
+# default ports (backend 8080, LiveKit 7880, updates 3000); a stack already running there makes
+# this step fail. Screenshots of every screen: web/test-results/ui/.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$root/scripts/test-lib.sh"
+source "$root/scripts/xvfb.sh"
+
+work="$(mktemp -d /tmp/brakmoor-ui-e2e.XXXXXX)"
+log="$work/vitest.log"
+stack=""
+stop_stack() {
+  [[ -n "$stack" ]] && kill -TERM "$stack" 2>/dev/null && wait "$stack" 2>/dev/null
+  stack=""
+}
+finish() {
+  stop_xvfb
+  stop_stack
+  rm -rf "$work"
+}
+trap finish EXIT
+
+rm -rf "$root/web/test-results/ui"
+if ! (cd "$root/web" && nice npx vite build --outDir "$work/dist" --emptyOutDir >"$work/build.log" 2>&1); then
+  cat "$work/build.log"
+  echo "0 passed, 1 failed"
+  exit 0
+fi
+
+cd "$root/devstack"
+BRAKMOOR_WEB_DIST="$work/dist" BRAKMOOR_DATA_DIR="$work/stack" \
+  ./up.sh >"$work/up.log" 2>&1 &
+stack=$!
+
+if WAIT_READY_TIMEOUT=120 ./wait-ready.sh && start_xvfb; then
+  trap finish EXIT # start_xvfb installs a trap of its own
+  (cd "$root/web" && npx vitest run --config vitest.e2e.config.ts \
+    e2e/ui.e2e.test.ts e2e/ui-desktop.e2e.test.ts 2>&1) | tee "$log"
+  stop_xvfb
+else
+  echo "stack did not come up:"
+  cat "$work/up.log"
+  echo " Tests  1 failed (1)" >"$log"
+fi
+
+stop_stack
+ports_free() {
+  local port
+  for port in 8080 7880 3000; do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 1; fi
+  done
+}
+check "stack stops and frees its ports" ports_free
+
+summary="$(vitest_summary "$log")"
+p="${summary%% passed*}"
+f="${summary#*passed, }"
+f="${f%% failed*}"
+echo "$((p + CHECK_PASS)) passed, $((f + CHECK_FAIL)) failed"

@@ -1,0 +1,131 @@
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import {
+  freshDataHome,
+  invokeExpression,
+  startHost,
+  stopHost,
+  type RunningHost,
+} from './hostProcess';
+import { screenshotDir } from './ui-browser';
+import { microphoneMuted, offerUpdate, signIn, stack } from './ui-stack';
+
+/** The real desktop host showing the client, on a virtual X display, against the local stack. */
+
+const mediaFlags = '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream';
+
+/** Starts the host signed in as `name`, past the wizard, on the main screen. */
+async function startSignedIn(name: string): Promise<{ host: RunningHost; steamId: string }> {
+  const { token, steamId } = await signIn(name);
+  const host = await startHost(freshDataHome(), { QTWEBENGINE_CHROMIUM_FLAGS: mediaFlags });
+  await host.page.evaluate(`
+    localStorage.setItem('brakmoor-voice-settings', JSON.stringify({ onboardingComplete: true }));
+    localStorage.setItem('brakmoor_client_token', ${JSON.stringify(token)});`);
+  await host.page.send('Page.reload');
+  const heading = `document.querySelector('h2.user-name')?.textContent === ${JSON.stringify(name)}`;
+  await host.page.waitFor(heading).catch(() => host.page.waitFor(heading));
+  return { host, steamId };
+}
+
+/** A real mouse click, so the page sees a user gesture (audio may start only after one). */
+async function clickButton(host: RunningHost, label: string): Promise<void> {
+  const { x, y } = await host.page.evaluate<{ x: number; y: number }>(`(() => {
+    const button = [...document.querySelectorAll('button')].find((b) => b.textContent === ${JSON.stringify(label)});
+    const r = button.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  })()`);
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await host.page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+  }
+}
+const hasButton = (label: string) =>
+  `[...document.querySelectorAll('button')].some((b) => b.textContent === ${JSON.stringify(label)})`;
+
+async function saveScreenshot(host: RunningHost, name: string): Promise<void> {
+  const shot = await host.page.send<{ data: string }>('Page.captureScreenshot', { format: 'png' });
+  mkdirSync(screenshotDir, { recursive: true });
+  writeFileSync(path.join(screenshotDir, `desktop-${name}.png`), Buffer.from(shot.data, 'base64'));
+}
+
+const xdotool = (...args: string[]) => execFileSync('xdotool', args).toString().trim();
+
+describe('desktop host with the client', () => {
+  let host: RunningHost | null = null;
+  let other: ChildProcess | null = null;
+  let room = '';
+
+  beforeAll(async () => {
+    room = (await stack.state()).room;
+  });
+  afterEach(async () => {
+    other?.kill();
+    other = null;
+    if (host) await stopHost(host);
+    host = null;
+  });
+  afterAll(() => offerUpdate(null).catch(() => undefined));
+
+  it('announces an offered update in a banner and on the settings button', async (ctx) => {
+    await offerUpdate('0.1.8');
+    ({ host } = await startSignedIn('Desktop Update'));
+    const check = await host.page.evaluate<{ ok: boolean; error?: string }>(
+      invokeExpression('plugin:updater|check', {}),
+    );
+    // Until the host build carries its update service there is nothing to announce.
+    if (!check.ok && check.error === 'command plugin:updater|check not found') ctx.skip();
+    await host.page.waitFor(`document.querySelector('.update-banner')`);
+    expect(await host.page.evaluate(`document.querySelector('.update-banner p').textContent`)).toBe(
+      'Update 0.1.8 ist verfügbar (aktuell 0.1.7).',
+    );
+    expect(
+      await host.page.evaluate(`document.querySelector('.update-banner strong').textContent`),
+    ).toBe('0.1.8');
+    expect(await host.page.evaluate(hasButton('Einstellungen · Update'))).toBe(true);
+    await saveScreenshot(host, 'update-banner');
+  });
+
+  it('talks through the host hook while another window has the focus', async () => {
+    await offerUpdate(null);
+    const started = await startSignedIn('Desktop PTT');
+    host = started.host;
+    await clickButton(host, 'Voice verbinden');
+    await host.page.waitFor(hasButton('Voice trennen'), 30000);
+    await expect.poll(() => microphoneMuted(room, started.steamId), { timeout: 15000 }).toBe(true);
+    expect(await host.page.evaluate(`document.querySelector('.audio-mode-hint').textContent`)).toBe(
+      'Verbunden · R halten zum Sprechen (funktioniert im Spiel)',
+    );
+
+    other = spawn('xmessage', ['-name', 'brakmoor-other', 'the game has the focus'], {
+      stdio: 'ignore',
+    });
+    const otherWindow = xdotool(
+      'search',
+      '--sync',
+      '--onlyvisible',
+      '--classname',
+      'brakmoor-other',
+    );
+    xdotool('windowfocus', '--sync', otherWindow.split('\n')[0]);
+    expect(xdotool('getwindowfocus')).toBe(otherWindow.split('\n')[0]);
+    // Proof that the key reaches the client through the host's hook, not through its window.
+    await host.page.evaluate(
+      `window.__keysSeen = 0; addEventListener('keydown', () => window.__keysSeen++, true)`,
+    );
+
+    xdotool('keydown', 'r');
+    try {
+      await host.page.waitFor(hasButton('Am Sprechen…'));
+      await expect
+        .poll(() => microphoneMuted(room, started.steamId), { timeout: 10000 })
+        .toBe(false);
+      await saveScreenshot(host, 'ptt-held');
+    } finally {
+      xdotool('keyup', 'r');
+    }
+    await host.page.waitFor(hasButton('R halten'));
+    await expect.poll(() => microphoneMuted(room, started.steamId), { timeout: 10000 }).toBe(true);
+    expect(await host.page.evaluate('window.__keysSeen')).toBe(0);
+  });
+});

@@ -1,0 +1,116 @@
+import { createHmac } from 'node:crypto';
+
+/** The local stack the browser tests drive: dev backend with its control API, and LiveKit. */
+export const backendUrl = 'http://127.0.0.1:8080';
+export const livekitHttpUrl = 'http://127.0.0.1:7880';
+
+async function control<T>(method: string, path: string, body?: unknown): Promise<T> {
+  const response = await fetch(backendUrl + path, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok)
+    throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`);
+  return (await response.json()) as T;
+}
+
+export interface ControlPlayer {
+  steam_id: string;
+  name: string;
+  kind: 'sim' | 'human';
+  online: boolean;
+  position: { x: number; y: number; z: number };
+}
+
+export const stack = {
+  state: () => control<{ room: string; players: ControlPlayer[] }>('GET', '/control/state'),
+  reset: () => control('POST', '/control/reset', {}),
+  pause: () => control('POST', '/control/pause', {}),
+  resume: () => control('POST', '/control/resume', {}),
+  place: (steamId: string, x: number, z: number) =>
+    control('POST', '/control/place', { steam_id: steamId, position: { x, y: 0, z } }),
+};
+
+function base64url(data: string | Buffer): string {
+  return Buffer.from(data).toString('base64url');
+}
+
+/** A LiveKit admin token for the dev keys ("devkey" / "secret"). */
+function adminToken(room: string): string {
+  const header = base64url(JSON.stringify({ alg: 'HS256', typ: 'JWT' }));
+  const now = Math.floor(Date.now() / 1000);
+  const claims = base64url(
+    JSON.stringify({
+      iss: 'devkey',
+      sub: 'ui-e2e',
+      nbf: now - 10,
+      exp: now + 600,
+      video: { roomAdmin: true, room },
+    }),
+  );
+  const signature = createHmac('sha256', 'secret')
+    .update(`${header}.${claims}`)
+    .digest('base64url');
+  return `${header}.${claims}.${signature}`;
+}
+
+interface TrackInfo {
+  type?: string | number;
+  source?: string | number;
+  muted?: boolean;
+}
+
+/** Whether the participant's published microphone is muted, as the LiveKit server sees it. */
+export async function microphoneMuted(room: string, identity: string): Promise<boolean | null> {
+  const response = await fetch(`${livekitHttpUrl}/twirp/livekit.RoomService/GetParticipant`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${adminToken(room)}` },
+    body: JSON.stringify({ room, identity }),
+  });
+  if (!response.ok) return null;
+  const participant = (await response.json()) as { tracks?: TrackInfo[] };
+  const audio = participant.tracks?.find((t) => t.type === 'AUDIO' || t.type === 0);
+  return audio ? audio.muted === true : null;
+}
+
+/** Signs a player in the way an approved device code does; returns the client token and user. */
+export async function signIn(name: string): Promise<{ token: string; steamId: string }> {
+  const post = async <T>(path: string, body?: unknown): Promise<T> => {
+    const response = await fetch(backendUrl + path, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (!response.ok) throw new Error(`POST ${path}: ${response.status}`);
+    return (await response.json()) as T;
+  };
+  const code = await post<{ device_code: string; user_code: string }>('/auth/device/code');
+  await post('/control/approve', { name, user_code: code.user_code });
+  const approved = await post<{ token: string; user: { steam_id: string } }>('/auth/device/poll', {
+    device_code: code.device_code,
+  });
+  return { token: approved.token, steamId: approved.user.steam_id };
+}
+
+export const updateServerUrl = 'http://127.0.0.1:3000';
+
+/** Makes the local update server offer a release (or, with null, answer "no update"). */
+export async function offerUpdate(version: string | null): Promise<void> {
+  const manifest = version && {
+    version,
+    notes: 'e2e',
+    pub_date: '2025-01-01T00:00:00Z',
+    platforms: {
+      'linux-x86_64': { url: `${updateServerUrl}/files/brakmoor-${version}.deb`, signature: '' },
+      'windows-x86_64': { url: `${updateServerUrl}/files/brakmoor-${version}.exe`, signature: '' },
+    },
+  };
+  const route = manifest ? { json: manifest } : { status: 204 };
+  const response = await fetch(`${updateServerUrl}/__control/routes`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ '/updates/latest.json': route }),
+  });
+  if (!response.ok) throw new Error(`update server: ${response.status}`);
+}

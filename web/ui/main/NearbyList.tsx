@@ -1,0 +1,54 @@
+import { formatFixed } from '../format';
+import { nearbyLabel } from '../format';
+import type { NearbyPlayer } from '../voice/sessionApi';
+
+/** Players in hearing range, nearest first, each with a local volume slider (0–150 %). */
+export function NearbyList(props: {
+  players: NearbyPlayer[];
+  onVolume: (steamId: string, value: number) => void;
+}) {
+  return (
+    <div className="nearby-list">
+      <p className="muted caption">Spieler in der Nähe — Lautstärke (lokal)</p>
+      {props.players.length === 0 ? (
+        <p className="muted">Niemand im Hörradius — erscheint automatisch bei Nähe.</p>
+      ) : (
+        props.players.map((player) => (
+          <NearbyRow key={player.steamId} player={player} onVolume={props.onVolume} />
+        ))
+      )}
+    </div>
+  );
+}
+
+function NearbyRow(props: {
+  player: NearbyPlayer;
+  onVolume: (steamId: string, value: number) => void;
+}) {
+  const { player } = props;
+  const label = nearbyLabel(player);
+  const position = Math.round(player.volume * 100);
+  return (
+    <div className="nearby-row">
+      <div className="nearby-head">
+        <span className="nearby-name" title={player.steamId}>
+          <strong>{label}</strong>
+          {!player.hasAudio && <span className="muted"> · still</span>}
+        </span>
+        <span className="nearby-figures">
+          {player.distM != null && `${formatFixed(player.distM)} m · `}
+          {position}%
+        </span>
+      </div>
+      <input
+        type="range"
+        min={0}
+        max={150}
+        step={1}
+        value={position}
+        aria-label={`Lautstärke ${label}`}
+        onChange={(event) => props.onVolume(player.steamId, Number(event.target.value) / 100)}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,71 @@
+import { isDesktopHost } from '../../host/detect';
+import { DebugDetails, SpeakerButton } from '../debug/DebugDetails';
+import { displayName } from '../format';
+import { formatShortcut } from '../ptt/shortcut';
+import type { Shell } from '../shell/useShell';
+import { NearbyList } from './NearbyList';
+import { TalkButton } from './TalkButton';
+
+/** The signed-in player's card: voice buttons, talk button, nearby players. */
+export function UserCard(props: { shell: Shell }) {
+  const { settings, user, voice, speaker } = props.shell;
+  const { voiceConnected: connected, busy, error } = voice;
+  const debug = settings.debug;
+  if (!user) return null;
+  return (
+    <section className="card">
+      <h2 className="user-name">{displayName(user)}</h2>
+      {debug && <p className="mono muted">{user.steam_id}</p>}
+      <div className="row">
+        {connected ? (
+          <button
+            type="button"
+            className="ghost"
+            disabled={busy}
+            onClick={() => void voice.disconnectVoice()}
+          >
+            Voice trennen
+          </button>
+        ) : (
+          <button type="button" disabled={busy} onClick={() => void voice.connectVoice()}>
+            {busy ? 'Verbinde…' : 'Voice verbinden'}
+          </button>
+        )}
+        <TalkButton
+          talkMode={settings.talkMode}
+          shortcut={settings.pttShortcut}
+          connected={connected}
+          talking={voice.talking}
+          onHold={(held) => void voice.holdToTalk(held)}
+        />
+        {debug && (
+          <SpeakerButton on={speaker.speakerOn} onToggle={() => void speaker.toggleSpeaker()} />
+        )}
+        <button type="button" className="ghost" onClick={() => void props.shell.logout()}>
+          Abmelden
+        </button>
+      </div>
+      {connected && !debug && <p className="muted audio-mode-hint">{connectedHint(props.shell)}</p>}
+      {error && !debug && <p className="error">{error}</p>}
+      {connected && <NearbyList players={voice.nearby} onVolume={props.shell.changePlayerVolume} />}
+      {debug && (
+        <DebugDetails
+          connected={connected}
+          spatial3d={settings.spatial3d}
+          speakerText={speaker.speakerText}
+          statusText={voice.statusText}
+          error={error}
+          remoteLevels={props.shell.remoteLevels}
+          onOpenSettings={() => props.shell.setSettingsOpen(true)}
+        />
+      )}
+    </section>
+  );
+}
+
+function connectedHint(shell: Shell): string {
+  const { talkMode, pttShortcut } = shell.settings;
+  if (talkMode === 'vad') return 'Verbunden · Voice Activation (Schwelle in Einstellungen)';
+  const inGame = isDesktopHost() ? ' (funktioniert im Spiel)' : '';
+  return `Verbunden · ${formatShortcut(pttShortcut)} halten zum Sprechen${inGame}`;
+}

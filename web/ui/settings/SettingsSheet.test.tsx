@@ -1,0 +1,168 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { defaultSettings, type ClientSettings } from '../../services/settings';
+import { SettingsSheet, type SettingsSheetProps } from './SettingsSheet';
+
+const micLevel = vi.hoisted(() => ({
+  calls: [] as [boolean, string][],
+  level: 0.42,
+  error: null as string | null,
+}));
+vi.mock('../../services/micLevel', () => ({
+  useMicLevel: (active: boolean, id: string) => {
+    micLevel.calls.push([active, id]);
+    return active ? { level: micLevel.level, error: micLevel.error } : { level: 0, error: null };
+  },
+}));
+const devices = vi.hoisted(() => ({ listMicrophones: vi.fn(), listOutputs: vi.fn() }));
+vi.mock('../../services/devices', () => devices);
+
+/** The sheet inside a minimal owner that stores every change, as the shell does. */
+function Harness(props: Partial<SettingsSheetProps> & { initial?: Partial<ClientSettings> }) {
+  const [settings, setSettings] = useState<ClientSettings>({
+    ...defaultSettings(),
+    ...props.initial,
+  });
+  const [open, setOpen] = useState(props.open ?? true);
+  return (
+    <>
+      <button type="button" onClick={() => setOpen(true)}>
+        öffnen
+      </button>
+      <SettingsSheet
+        appVersion="web"
+        {...props}
+        open={open}
+        settings={settings}
+        onClose={() => setOpen(false)}
+        onChange={(next) => {
+          props.onChange?.(next);
+          setSettings(next);
+        }}
+      />
+    </>
+  );
+}
+
+beforeEach(() => {
+  micLevel.calls = [];
+  micLevel.level = 0.42;
+  micLevel.error = null;
+  devices.listMicrophones.mockResolvedValue([{ deviceId: 'mic-1', label: 'Headset' }]);
+  devices.listOutputs.mockRejectedValue(new Error('no outputs'));
+});
+afterEach(cleanup);
+
+describe('SettingsSheet', () => {
+  it('closes from the backdrop but not from a click inside the panel', () => {
+    render(<Harness />);
+    fireEvent.click(screen.getByRole('dialog'));
+    expect(screen.queryByRole('dialog')).toBeTruthy();
+    fireEvent.click(document.querySelector('.sheet-backdrop')!);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('lists the devices when opened, a failed list staying empty', async () => {
+    render(<Harness />);
+    expect(await screen.findByRole('option', { name: 'Headset' })).toBeTruthy();
+    const outputs = screen.getByRole('combobox', { name: 'Ausgabe' });
+    expect([...outputs.querySelectorAll('option')].map((o) => o.textContent)).toEqual([
+      'Systemstandard',
+    ]);
+  });
+
+  it('captures a shortcut: Escape keeps it, Control alone keeps capturing, Control+R sets it', () => {
+    const onChange = vi.fn();
+    render(<Harness onChange={onChange} />);
+    fireEvent.click(screen.getByRole('button', { name: 'R' }));
+    expect(screen.getByRole('button', { name: 'Taste drücken…' }).className).toBe('ptt-on');
+    fireEvent.keyDown(window, { key: 'Escape', code: 'Escape' });
+    expect(screen.getByRole('button', { name: 'R' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'R' }));
+    fireEvent.keyDown(window, { key: 'Control', code: 'ControlLeft', ctrlKey: true });
+    expect(screen.getByRole('button', { name: 'Taste drücken…' })).toBeTruthy();
+    const taken = fireEvent.keyDown(window, { key: 'r', code: 'KeyR', ctrlKey: true });
+    expect(taken).toBe(false);
+    expect(screen.getByRole('button', { name: 'Ctrl + R' })).toBeTruthy();
+    expect(onChange).toHaveBeenCalledTimes(1);
+    expect(onChange.mock.calls[0][0].pttShortcut).toBe('Control+R');
+  });
+
+  it('ends a running capture when the sheet is closed', () => {
+    const onChange = vi.fn();
+    render(<Harness onChange={onChange} />);
+    fireEvent.click(screen.getByRole('button', { name: 'R' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Schließen' }));
+    expect(fireEvent.keyDown(window, { key: 'x', code: 'KeyX' })).toBe(true);
+    expect(onChange).not.toHaveBeenCalled();
+  });
+
+  it('hands on every master volume step as a whole record', () => {
+    const onChange = vi.fn();
+    render(<Harness onChange={onChange} />);
+    const slider = screen.getByRole('slider', { name: 'Gesamtlautstärke' });
+    for (const value of ['101', '110', '120']) fireEvent.change(slider, { target: { value } });
+    expect(onChange.mock.calls.map(([s]) => s.masterVolume)).toEqual([1.01, 1.1, 1.2]);
+    expect(onChange.mock.calls[2][0]).toEqual({ ...defaultSettings(), masterVolume: 1.2 });
+    expect(screen.getByText('Gesamtlautstärke · 120%')).toBeTruthy();
+  });
+
+  it('previews the level in voice activation while disconnected, and stops on push-to-talk', () => {
+    render(<Harness initial={{ talkMode: 'vad', microphoneId: 'mic-1' }} />);
+    expect(micLevel.calls.at(-1)).toEqual([true, 'mic-1']);
+    expect(document.querySelector('.live-level')?.textContent).toBe(
+      'Live-Pegel 42% (Vorschau) · sprich etwas — Balken sollte mitgehen',
+    );
+    fireEvent.change(screen.getByRole('combobox', { name: 'Modus' }), {
+      target: { value: 'ptt' },
+    });
+    expect(screen.queryByText(/Live-Pegel/)).toBeNull();
+    expect(screen.getByRole('button', { name: 'R' })).toBeTruthy();
+  });
+
+  it('shows the session level with " (verbunden)" while connected, without a preview', () => {
+    render(<Harness initial={{ talkMode: 'vad' }} voiceConnected localLevel={1.7} />);
+    expect(micLevel.calls.every(([active]) => !active)).toBe(true);
+    expect(screen.getByText(/Live-Pegel 100% \(verbunden\)/)).toBeTruthy();
+    const fill = document.querySelector<HTMLElement>('.level-meter-fill')!;
+    expect(fill.style.width).toBe('100%');
+  });
+
+  it('shows a preview error in the meter line with the meter at 0', () => {
+    micLevel.level = 0;
+    micLevel.error = 'Mikrofon-Zugriff nötig für den Pegel.';
+    render(<Harness initial={{ talkMode: 'vad' }} />);
+    expect(document.querySelector('.live-level')?.textContent).toBe(
+      'Live-Pegel 0% (Vorschau) · Mikrofon-Zugriff nötig für den Pegel. · sprich etwas — Balken sollte mitgehen',
+    );
+  });
+
+  it('puts the threshold mark of 100 % at the right edge', () => {
+    render(<Harness initial={{ talkMode: 'vad', vadThreshold: 1 }} />);
+    expect(document.querySelector<HTMLElement>('.level-meter-mark')!.style.left).toBe('100%');
+    expect(screen.getByText('Aktivierungsschwelle · 100%')).toBeTruthy();
+  });
+
+  it('toggles a checkbox from anywhere on its row', () => {
+    const onChange = vi.fn();
+    render(<Harness onChange={onChange} />);
+    fireEvent.click(screen.getByText('Debug-Info'));
+    expect(onChange.mock.calls[0][0].debug).toBe(true);
+  });
+
+  it.each([
+    [undefined, false, null, 'Updates aktualisieren automatisch die App und starten sie neu.'],
+    [vi.fn(), false, { kind: 'idle', version: '0.1.7' } as const, 'Version 0.1.7'],
+    [vi.fn(), true, { kind: 'checking' } as const, 'Suche nach Updates…'],
+  ])('App row with update action %#', (onCheckUpdate, updateBusy, updateStatus, hint) => {
+    render(
+      <Harness onCheckUpdate={onCheckUpdate} updateBusy={updateBusy} updateStatus={updateStatus} />,
+    );
+    expect(screen.getByText(hint)).toBeTruthy();
+    const button = screen.queryByRole('button', { name: /Nach Updates suchen|Bitte warten…/ });
+    if (!onCheckUpdate) return expect(button).toBeNull();
+    expect((button as HTMLButtonElement).disabled).toBe(updateBusy);
+  });
+});

@@ -1,0 +1,102 @@
+import { useEffect } from 'react';
+import type { ClientSettings } from '../../services/settings';
+import { useShortcutCapture } from '../ptt/useShortcutCapture';
+import { updateStatusText, type UpdateStatus } from '../update/updateStatus';
+import { AudioSection } from './AudioSection';
+import { CheckboxRow, Section, SettingsRow } from './rows';
+import { TalkSection } from './TalkSection';
+import { useDeviceLists } from './useDeviceLists';
+
+export interface SettingsSheetProps {
+  open: boolean;
+  settings: ClientSettings;
+  onClose: () => void;
+  onChange: (next: ClientSettings) => void;
+  appVersion?: string;
+  updateStatus?: UpdateStatus | null;
+  onCheckUpdate?: () => void;
+  updateBusy?: boolean;
+  localLevel?: number;
+  voiceConnected?: boolean;
+}
+
+/** The modal settings panel; every change is handed on at once as a whole new record. */
+export function SettingsSheet(props: SettingsSheetProps) {
+  const { open, settings, onChange } = props;
+  const { microphones, outputs } = useDeviceLists(open);
+  const capture = useShortcutCapture((pttShortcut) => onChange({ ...settings, pttShortcut }));
+  const { stop: stopCapture } = capture;
+  // Closing the sheet ends a running capture, so a later key press is never taken as the key.
+  useEffect(() => {
+    if (!open) stopCapture();
+  }, [open, stopCapture]);
+
+  return (
+    <>
+      {open && (
+        <div className="sheet-backdrop" onClick={props.onClose}>
+          <div
+            className="card sheet-panel"
+            role="dialog"
+            aria-modal="true"
+            aria-labelledby="settings-title"
+            onClick={(event) => event.stopPropagation()}
+          >
+            <div className="sheet-header">
+              <h2 id="settings-title">Einstellungen</h2>
+              <button type="button" className="ghost" onClick={props.onClose}>
+                Schließen
+              </button>
+            </div>
+            <TalkSection
+              open={open}
+              settings={settings}
+              onChange={onChange}
+              capture={capture}
+              localLevel={props.localLevel ?? 0}
+              voiceConnected={props.voiceConnected ?? false}
+            />
+            <AudioSection
+              settings={settings}
+              onChange={onChange}
+              microphones={microphones}
+              outputs={outputs}
+            />
+            <AppSection {...props} />
+            <Section title="Entwickler">
+              <CheckboxRow
+                label="Debug-Info"
+                hint="Weltpositionen, Test-Lautsprecher, Remote-Pegel und Verbindungsdetails."
+                checked={settings.debug}
+                onChange={(debug) => onChange({ ...settings, debug })}
+              />
+            </Section>
+            <p className="muted small sheet-footer">Wird auf diesem Gerät gespeichert.</p>
+          </div>
+        </div>
+      )}
+    </>
+  );
+}
+
+function AppSection(props: SettingsSheetProps) {
+  const hint =
+    updateStatusText(props.updateStatus) ??
+    'Updates aktualisieren automatisch die App und starten sie neu.';
+  return (
+    <Section title="App">
+      <SettingsRow label={`Version ${props.appVersion ?? '…'}`} hint={hint}>
+        {props.onCheckUpdate && (
+          <button
+            type="button"
+            className="ghost"
+            disabled={props.updateBusy}
+            onClick={props.onCheckUpdate}
+          >
+            {props.updateBusy ? 'Bitte warten…' : 'Nach Updates suchen'}
+          </button>
+        )}
+      </SettingsRow>
+    </Section>
+  );
+}

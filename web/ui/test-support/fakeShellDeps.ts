@@ -1,0 +1,106 @@
+import { vi } from 'vitest';
+import type { BackendUser } from '../../services/api';
+import type { WorldFrame } from '../../services/world';
+import type { ShellDeps } from '../shell/deps';
+import type { WorldPosition } from '../../services/world';
+import type { NearbyPlayer, TestSpeakerApi, VoiceSessionApi } from '../voice/sessionApi';
+
+/** A voice session that connects at once and records what the shell asks of it. */
+export class FakeSession implements VoiceSessionApi {
+  connected = false;
+  nearby: NearbyPlayer[] = [];
+  volumes: Record<string, number> = {};
+  talking = false;
+  level = 0;
+  connect = vi.fn(async (_url: string, _token: string, steamId: string) => {
+    this.connected = true;
+    this.onStatus(`Connected as ${steamId}`);
+  });
+  disconnect = vi.fn(async () => {
+    this.connected = false;
+  });
+  updateWorld = vi.fn();
+  setPttHeld = vi.fn(async (_held: boolean) => {});
+  setSpatial3d = vi.fn();
+  setTalkMode = vi.fn();
+  setVadThreshold = vi.fn();
+  setMasterVolume = vi.fn();
+  setMicrophone = vi.fn(async (_id: string) => {});
+  setOutputDevice = vi.fn(async (_id: string) => {});
+  setPlayerVolume = vi.fn((id: string, value: number) => {
+    this.volumes[id] = value;
+    this.nearby = this.nearby.map((p) => (p.steamId === id ? { ...p, volume: value } : p));
+  });
+  getLocalLevel = () => this.level;
+  isTalking = () => this.talking;
+  getNearbyPlayers = () => this.nearby;
+  getRemoteLevels = () => [];
+  subscribedCount = () => this.nearby.length;
+  constructor(readonly onStatus: (text: string) => void) {}
+}
+
+/** A test speaker that reports a fixed placement. */
+export class FakeSpeaker implements TestSpeakerApi {
+  pinnedPos: WorldPosition | null = null;
+  spatial3d = true;
+  get active() {
+    return this.pinnedPos !== null;
+  }
+  start = vi.fn(async (position: WorldPosition, options: { spatial3d?: boolean }) => {
+    this.pinnedPos = { ...position };
+    if (options.spatial3d !== undefined) this.spatial3d = options.spatial3d;
+  });
+  updateListener = vi.fn();
+  stop = vi.fn(async () => {
+    this.pinnedPos = null;
+  });
+  setSpatial3d = vi.fn((on: boolean) => {
+    this.spatial3d = on;
+  });
+  isSpatial3d = () => this.spatial3d;
+  distanceM = () => 12;
+  currentGain = () => 0.3825;
+  directionLabel = () => (this.spatial3d ? 'left' : 'centered');
+  azimuthDeg = () => (this.spatial3d ? -90 : null);
+  facingReady = () => true;
+}
+
+export const testUser: BackendUser = { steam_id: '76561198000000001', persona_name: 'Anna' };
+
+/** Shell dependencies with a signed-in user, a controllable world stream and fake sessions. */
+export function fakeShellDeps(user: BackendUser | null = testUser) {
+  const sessions: FakeSession[] = [];
+  const speaker = new FakeSpeaker();
+  const world = {
+    onFrame: null as ((f: WorldFrame) => void) | null,
+    onError: null as ((e: Error) => void) | null,
+    stops: 0,
+  };
+  const bindings: { shortcut: string; onDown: () => void; onUp: () => void; unbound: boolean }[] =
+    [];
+  const deps: ShellDeps = {
+    fetchCurrentUser: vi.fn(async () => user),
+    fetchVoiceToken: vi.fn(async () => ({ url: 'ws://lk', token: 'tok', room: 'brakmoor' })),
+    openWorldStream: vi.fn((handlers) => {
+      world.onFrame = handlers.onFrame;
+      world.onError = handlers.onError ?? null;
+      return () => {
+        world.stops++;
+      };
+    }),
+    createVoiceSession: vi.fn(async (onStatus: (text: string) => void) => {
+      const session = new FakeSession(onStatus);
+      sessions.push(session);
+      return session;
+    }),
+    createTestSpeaker: vi.fn(async () => speaker),
+    bindPushToTalk: vi.fn(async (shortcut: string, handlers) => {
+      const binding = { shortcut, ...handlers, unbound: false };
+      bindings.push(binding);
+      return () => {
+        binding.unbound = true;
+      };
+    }),
+  };
+  return { deps, sessions, speaker, world, bindings };
+}

@@ -1,0 +1,146 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from 'vitest';
+import { installFakeHost, type FakeHost } from '../test-support/fakeHost';
+import { getAppVersion, runUpdate, startupUpdateCheck } from './updateFlow';
+import { updateStatusText, type UpdateStatus } from './updateStatus';
+
+const offer = (version: string) => ({
+  ok: true as const,
+  value: { rid: 7, currentVersion: '0.1.7', version, rawJson: {} },
+});
+
+/** A host offering `version` (or nothing) whose download sends the given progress messages. */
+function hostOffering(version: string | null, messages: unknown[] = []): FakeHost {
+  const host: FakeHost = installFakeHost({
+    'plugin:app|version': () => ({ ok: true, value: '0.1.7' }),
+    'plugin:updater|check': () => (version ? offer(version) : { ok: true, value: null }),
+    'plugin:updater|download_and_install': (args) => {
+      messages.forEach((message, index) => host.channel(args, index, message));
+      return { ok: true, value: null };
+    },
+  });
+  return host;
+}
+
+async function run(): Promise<UpdateStatus[]> {
+  const reports: UpdateStatus[] = [];
+  await runUpdate((s) => reports.push(s));
+  return reports;
+}
+
+let host: FakeHost | null = null;
+afterEach(() => {
+  host?.remove();
+  host = null;
+});
+
+describe('update flow outside the desktop host', () => {
+  it('reads "web", reports "unsupported" and checks nothing at start-up', async () => {
+    expect(await getAppVersion()).toBe('web');
+    expect(await run()).toEqual([{ kind: 'unsupported' }]);
+    const reports: UpdateStatus[] = [];
+    await startupUpdateCheck((s) => reports.push(s));
+    expect(reports).toEqual([]);
+  });
+});
+
+describe('runUpdate inside the desktop host', () => {
+  it('reports 0 %, 10 %, 100 % and "installing" for chunks of 995 and 9,005 bytes, then restarts', async () => {
+    host = hostOffering('0.1.8', [
+      { event: 'Started', data: { contentLength: 10000 } },
+      { event: 'Progress', data: { chunkLength: 995 } },
+      { event: 'Progress', data: { chunkLength: 9005 } },
+      { event: 'Finished' },
+    ]);
+    expect(await run()).toEqual([
+      { kind: 'checking' },
+      { kind: 'available', version: '0.1.8', current: '0.1.7' },
+      { kind: 'downloading', version: '0.1.8', progress: 0 },
+      { kind: 'downloading', version: '0.1.8', progress: 10 },
+      { kind: 'downloading', version: '0.1.8', progress: 100 },
+      { kind: 'installing', version: '0.1.8' },
+    ]);
+    expect(host.commands()).toEqual([
+      'plugin:app|version',
+      'plugin:updater|check',
+      'plugin:updater|download_and_install',
+      'plugin:process|restart',
+    ]);
+  });
+
+  it('shows 0 % throughout a download of unknown length', async () => {
+    host = hostOffering('0.1.8', [
+      { event: 'Started', data: { contentLength: null } },
+      { event: 'Progress', data: { chunkLength: 500 } },
+      { event: 'Finished' },
+    ]);
+    const progress = (await run()).flatMap((s) => (s.kind === 'downloading' ? [s.progress] : []));
+    expect(progress).toEqual([0, 0]);
+  });
+
+  it('ends as "upToDate" when nothing newer is offered', async () => {
+    host = hostOffering(null);
+    expect(await run()).toEqual([{ kind: 'checking' }, { kind: 'upToDate', version: '0.1.7' }]);
+  });
+
+  it('turns a host failure string into the error message unchanged', async () => {
+    host = installFakeHost({
+      'plugin:app|version': () => ({ ok: true, value: '0.1.7' }),
+      'plugin:updater|check': () => ({ ok: false, error: 'signature verification failed' }),
+    });
+    expect(await run()).toEqual([
+      { kind: 'checking' },
+      { kind: 'error', message: 'signature verification failed' },
+    ]);
+  });
+});
+
+describe('startupUpdateCheck', () => {
+  it.each([
+    ['an offer', '0.1.8', { kind: 'available', version: '0.1.8', current: '0.1.7' }],
+    ['no offer', null, { kind: 'idle', version: '0.1.7' }],
+  ])('sets one status for %s', async (_name, version, expected) => {
+    host = hostOffering(version);
+    const reports: UpdateStatus[] = [];
+    await startupUpdateCheck((s) => reports.push(s));
+    expect(reports).toEqual([expected]);
+  });
+
+  it('stays silent when the check fails', async () => {
+    host = installFakeHost({ 'plugin:updater|check': () => ({ ok: false, error: 'offline' }) });
+    const reports: UpdateStatus[] = [];
+    await startupUpdateCheck((s) => reports.push(s));
+    expect(reports).toEqual([]);
+  });
+});
+
+describe('updateStatusText', () => {
+  it.each<[UpdateStatus | null, string | null]>([
+    [{ kind: 'unsupported' }, 'Updates nur in der Desktop-App.'],
+    [{ kind: 'checking' }, 'Suche nach Updates…'],
+    [{ kind: 'upToDate', version: '0.1.7' }, 'Du hast die neueste Version (0.1.7).'],
+    [
+      { kind: 'available', version: '0.1.8', current: '0.1.7' },
+      'Update 0.1.8 verfügbar (aktuell 0.1.7).',
+    ],
+    [{ kind: 'downloading', version: '0.1.8', progress: 42 }, 'Lade 0.1.8… 42%'],
+    [{ kind: 'installing', version: '0.1.8' }, 'Installiere 0.1.8… App startet neu.'],
+    [{ kind: 'error', message: 'offline' }, 'Update-Fehler: offline'],
+    [{ kind: 'idle', version: '0.1.7' }, 'Version 0.1.7'],
+    [null, null],
+  ])('%j → %s', (status, text) => {
+    expect(updateStatusText(status)).toBe(text);
+  });
+
+  it('uses the single ellipsis character, never three dots', () => {
+    const texts = [
+      updateStatusText({ kind: 'checking' }),
+      updateStatusText({ kind: 'downloading', version: '1', progress: 0 }),
+      updateStatusText({ kind: 'installing', version: '1' }),
+    ];
+    for (const text of texts) {
+      expect(text).toContain('…');
+      expect(text).not.toContain('...');
+    }
+  });
+});

@@ -1,0 +1,71 @@
+import type { TalkMode } from '../../services/settings';
+import type { WorldPlayer, WorldPosition } from '../../services/world';
+
+/** One row of the nearby list, nearest first. */
+export interface NearbyPlayer {
+  steamId: string;
+  name?: string | null;
+  distM?: number | null;
+  volume: number;
+  hasAudio: boolean;
+}
+
+/** One remote voice of the debug read-out. */
+export interface RemoteLevel {
+  identity: string;
+  level: number;
+  distM?: number | null;
+  gain: number;
+  direction?: string | null;
+  azimuthDeg?: number | null;
+}
+
+export interface VoiceConnectOptions {
+  spatial3d?: boolean;
+  microphoneId?: string;
+  outputDeviceId?: string;
+  talkMode?: TalkMode;
+  vadThreshold?: number;
+  masterVolume?: number;
+  playerVolumes?: Record<string, number>;
+}
+
+/** What the shell uses of the voice session; the engine is loaded only on "Voice verbinden". */
+export interface VoiceSessionApi {
+  readonly connected: boolean;
+  connect(url: string, token: string, steamId: string, options: VoiceConnectOptions): Promise<void>;
+  disconnect(): Promise<void>;
+  updateWorld(players: WorldPlayer[]): void;
+  setPttHeld(held: boolean): Promise<void>;
+  setSpatial3d(on: boolean): void;
+  setTalkMode(mode: TalkMode): void;
+  setVadThreshold(value: number): void;
+  setMasterVolume(value: number): void;
+  setMicrophone(deviceId: string): Promise<void>;
+  setOutputDevice(deviceId: string): Promise<void>;
+  setPlayerVolume(id: string, value: number): void;
+  getLocalLevel(): number;
+  isTalking(): boolean;
+  getNearbyPlayers(): NearbyPlayer[];
+  getRemoteLevels(): RemoteLevel[];
+  subscribedCount(): number;
+}
+
+/** What the shell uses of the solo test speaker. */
+export interface TestSpeakerApi {
+  readonly active: boolean;
+  readonly pinnedPos: WorldPosition | null | undefined;
+  start(position: WorldPosition, options: { spatial3d?: boolean }): Promise<void>;
+  updateListener(position: WorldPosition): void;
+  stop(): Promise<void>;
+  setSpatial3d(on: boolean): void;
+  isSpatial3d(): boolean;
+  distanceM(): number | null | undefined;
+  currentGain(): number;
+  directionLabel(): string;
+  azimuthDeg(): number | null | undefined;
+  facingReady(): boolean;
+}
+
+export type CreateVoiceSession = (onStatus: (text: string) => void) => Promise<VoiceSessionApi>;
+export type CreateTestSpeaker = () => Promise<TestSpeakerApi>;
