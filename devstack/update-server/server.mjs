@@ -1,7 +1,11 @@
 // Local update server: serves the release manifest at /updates/latest.json and release files at
 // /files/<name> from one folder. Tests reshape answers per path through /__control.
 //
-//   node server.mjs [--dir <folder>] [--port 3000] [--host 127.0.0.1]
+//   node server.mjs [--dir <folder>] [--port 3000] [--host 127.0.0.1] [--exit-with-stdin]
+//
+// --port 0 picks a free port; the first line on stdout names the address. With
+// --exit-with-stdin the server ends when its standard input closes, so a test that dies
+// cannot leave it behind.
 //
 // Control (JSON bodies):
 //   POST /__control/routes   {"<path>": {status, json, body, file, chunked, truncate}, ...}
@@ -123,6 +127,11 @@ const server = createServer(async (req, res) => {
 const stop = () => server.close(() => process.exit(0));
 process.on('SIGTERM', stop);
 process.on('SIGINT', stop);
+if (process.argv.includes('--exit-with-stdin')) {
+  process.stdin.on('end', () => process.exit(0));
+  process.stdin.on('close', () => process.exit(0));
+  process.stdin.resume();
+}
 
 server.listen(port, host, () => {
   console.log(`update server listening on http://${host}:${server.address().port}`);

@@ -66,7 +66,11 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
     {
         MainWindow window(profile, router);
         relay->attach(std::make_shared<BridgePagePort>(window.bridge()));
-        if (auto error = run_setup_step(router, relay, events, description)) {
+        std::vector<std::string> program_args;
+        for (const QString& argument : arguments.mid(1))
+            program_args.push_back(argument.toStdString());
+        if (auto error =
+                run_setup_step(router, relay, events, description, std::move(program_args))) {
             std::fprintf(stderr, "error while running application: %s\n", error->c_str());
             return 1;
         }

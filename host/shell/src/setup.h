@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app_description.h"
 #include "brakmoor/command_router.h"
@@ -34,7 +35,9 @@ class PortRelay : public PagePort {
 
 // Runs once before the event loop: registers the update service and fills the push-to-talk slot.
 // Returns the error that must stop the start.
+// `program_args` are the program's own arguments, handed on to an installer.
 std::optional<std::string> run_setup_step(CommandRouter& router, std::shared_ptr<PagePort> port,
-                                          EventHub& events, const AppDescription& description);
+                                          EventHub& events, const AppDescription& description,
+                                          std::vector<std::string> program_args);
 
 }  // namespace brakmoor

@@ -35,8 +35,9 @@ SemVer read_version(const json& doc) {
     const json* value = member(doc, "version");
     if (!value) value = member(doc, "name");
     if (!value) throw UpdateError("missing field `version`");
+    const std::string text = string_value(*value);
     try {
-        return parse_version(string_value(*value));
+        return parse_version(text);
     } catch (const UpdateError& e) {
         throw UpdateError(std::string("invalid value for `version`: ") + e.what());
     }

@@ -50,7 +50,8 @@ std::optional<std::string> rfc3339_problem(std::string_view s) {
     if (month < 1 || month > 12) return "the 'month' component could not be parsed";
     if (!expect(s, 7, '-')) return "the 'day' component could not be parsed";
     const int day = read_number(s, 8, 2);
-    if (day < 1 || day > days_in_month(year, month)) return "the 'day' component could not be parsed";
+    if (day < 1 || day > days_in_month(year, month))
+        return "the 'day' component could not be parsed";
     if (!expect(s, 10, 'T')) return "the 'hour' component could not be parsed";
     const int hour = read_number(s, 11, 2);
     if (hour < 0 || hour > 23) return "the 'hour' component could not be parsed";
