@@ -242,7 +242,9 @@ describe('AppShell test speaker and world errors (debug mode)', () => {
 
   it('shows a world stream failure only in debug mode', async () => {
     const fake = await renderSignedIn({ debug: true });
+    // The stream opens in an effect after sign-in; report the error only once it is listening.
+    await waitFor(() => expect(fake.world.onError).toBeTypeOf('function'));
     act(() => fake.world.onError?.(new Error('world stream HTTP 401')));
-    expect(screen.getByText('World stream reconnecting…')).toBeTruthy();
+    expect(await screen.findByText('World stream reconnecting…')).toBeTruthy();
   });
 });
