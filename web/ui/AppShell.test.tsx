@@ -120,7 +120,7 @@ describe('AppShell voice', () => {
     fireEvent.click(screen.getByRole('button', { name: 'R' }));
     fireEvent.keyDown(window, { key: 'F9', code: 'F9' });
     await waitFor(() => expect(fake.bindings.map((b) => b.shortcut)).toEqual(['R', 'F9']));
-    expect(fake.bindings[0].unbound).toBe(true);
+    await waitFor(() => expect(fake.bindings[0].unbound).toBe(true));
     expect(loadSettings().pttShortcut).toBe('F9');
   });
 
@@ -130,7 +130,8 @@ describe('AppShell voice', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Voice trennen' }));
     await screen.findByRole('button', { name: 'Voice verbinden' });
     expect(session.disconnect).toHaveBeenCalled();
-    expect(fake.bindings[0].unbound).toBe(true);
+    // A binding still being set up is let go as soon as it is ready.
+    await waitFor(() => expect(fake.bindings[0]?.unbound).toBe(true));
     fireEvent.click(screen.getByRole('button', { name: 'Abmelden' }));
     await screen.findByRole('button', { name: 'Anmelden' });
     expect(localStorage.getItem('brakmoor_client_token')).toBeNull();
