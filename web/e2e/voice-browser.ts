@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { build } from 'vite';
+import { chromiumExecutable, chromiumTestArgs } from './chromiumArgs';
 import staticFiles from './voice-static';
 
 /** Builds the voice harness page and serves it on 127.0.0.1 (a secure context for the mic). */
@@ -37,21 +38,13 @@ export interface VoiceBrowser {
 /** Headless Chromium with fake media; `microphone`, when given, is the WAV file it captures. */
 export async function launchChromium(microphone?: Buffer): Promise<VoiceBrowser> {
   const dir = mkdtempSync(path.join(tmpdir(), 'voice-chromium-'));
-  const args = [
-    '--no-sandbox',
-    '--disable-gpu',
-    '--use-fake-device-for-media-stream',
-    '--use-fake-ui-for-media-stream',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--autoplay-policy=no-user-gesture-required',
-  ];
+  const args = [...chromiumTestArgs];
   if (microphone) {
     const wav = path.join(dir, 'voice.wav');
     writeFileSync(wav, microphone);
     args.push(`--use-file-for-fake-audio-capture=${wav}`);
   }
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args });
+  const browser = await chromium.launch({ executablePath: chromiumExecutable, args });
   return { browser, dir };
 }
 
