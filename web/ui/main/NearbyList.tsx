@@ -1,6 +1,7 @@
 import { formatFixed } from '../format';
 import { nearbyLabel } from '../format';
 import type { NearbyPlayer } from '../voice/sessionApi';
+import { PercentSlider } from '../PercentSlider';
 
 /** Players in hearing range, nearest first, each with a local volume slider (0–150 %). */
 export function NearbyList(props: {
@@ -40,14 +41,12 @@ function NearbyRow(props: {
           {position}%
         </span>
       </div>
-      <input
-        type="range"
+      <PercentSlider
+        fraction={player.volume}
         min={0}
         max={150}
-        step={1}
-        value={position}
-        aria-label={`Lautstärke ${label}`}
-        onChange={(event) => props.onVolume(player.steamId, Number(event.target.value) / 100)}
+        label={`Lautstärke ${label}`}
+        onChange={(volume) => props.onVolume(player.steamId, volume)}
       />
     </div>
   );

@@ -2,6 +2,7 @@ import type { AudioDeviceEntry } from '../../services/devices';
 import type { ClientSettings } from '../../services/settings';
 import { DeviceSelect } from './DeviceSelect';
 import { CheckboxRow, Section, SettingsRow, WideRow } from './rows';
+import { PercentSlider } from '../PercentSlider';
 
 /** "Audio": devices, master volume and panning. */
 export function AudioSection(props: {
@@ -35,14 +36,12 @@ export function AudioSection(props: {
         label={`Gesamtlautstärke · ${masterPercent}%`}
         hint="Alle Spieler. Einzelpegel auf dem Hauptbildschirm (in der Nähe)."
       >
-        <input
-          type="range"
+        <PercentSlider
+          fraction={settings.masterVolume}
           min={0}
           max={150}
-          step={1}
-          value={masterPercent}
-          aria-label="Gesamtlautstärke"
-          onChange={(e) => change({ masterVolume: Number(e.target.value) / 100 })}
+          label="Gesamtlautstärke"
+          onChange={(masterVolume) => change({ masterVolume })}
         />
       </WideRow>
       <CheckboxRow

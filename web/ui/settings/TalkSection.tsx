@@ -3,6 +3,7 @@ import type { ClientSettings } from '../../services/settings';
 import { formatShortcut } from '../ptt/shortcut';
 import { LevelMeter } from './LevelMeter';
 import { Section, SettingsRow, WideRow } from './rows';
+import { PercentSlider } from '../PercentSlider';
 
 export interface Capture {
   capturing: boolean;
@@ -54,14 +55,12 @@ export function TalkSection(props: {
             label={`Aktivierungsschwelle · ${thresholdPercent}%`}
             hint="Höher = weniger empfindlich. Grün = dein Pegel, Strich = Schwelle."
           >
-            <input
-              type="range"
+            <PercentSlider
+              fraction={settings.vadThreshold}
               min={1}
               max={100}
-              step={1}
-              value={thresholdPercent}
-              aria-label="Aktivierungsschwelle"
-              onChange={(e) => change({ vadThreshold: Number(e.target.value) / 100 })}
+              label="Aktivierungsschwelle"
+              onChange={(vadThreshold) => change({ vadThreshold })}
             />
             <LevelMeter levelPercent={levelPercent} thresholdPercent={thresholdPercent} />
             <p className="muted small live-level">
