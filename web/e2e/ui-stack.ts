@@ -9,6 +9,8 @@ async function control<T>(method: string, path: string, body?: unknown): Promise
     method,
     headers: { 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    // A stuck request should fail the step that made it, not the whole suite's time budget.
+    signal: AbortSignal.timeout(10000),
   });
   if (!response.ok)
     throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`);
@@ -67,6 +69,7 @@ export async function microphoneMuted(room: string, identity: string): Promise<b
     method: 'POST',
     headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${adminToken(room)}` },
     body: JSON.stringify({ room, identity }),
+    signal: AbortSignal.timeout(5000),
   });
   if (!response.ok) return null;
   const participant = (await response.json()) as { tracks?: TrackInfo[] };

@@ -44,17 +44,20 @@ describe('web client in Chromium against the local stack', () => {
   });
 
   it('signs in through the approval page opened with the code', async () => {
-    const popup = page.waitForEvent('popup');
+    // The site opens without an opener, so watch the whole context for the new page.
+    const opened = page.context().waitForEvent('page', { timeout: 15000 });
     await button('Anmelden').click();
-    const code = await page.locator('.code').textContent();
+    const code = await page.locator('.code').textContent({ timeout: 15000 });
     expect(code).toMatch(/^[A-Z0-9]{4}-[A-Z0-9]{4}$/);
     await screenshot(page, 'login-code');
-    const approval = await popup;
-    await approval.waitForLoadState();
+    const approval = await opened;
+    await approval.waitForLoadState('domcontentloaded', { timeout: 15000 });
     expect(approval.url()).toBe(`${backendUrl}/link?code=${code}`);
-    await approval.locator('#name').fill('Testerin');
-    await approval.getByRole('button', { name: 'Freigeben' }).click();
-    await approval.close();
+    await approval.locator('#name').fill('Testerin', { timeout: 15000 });
+    await approval.getByRole('button', { name: 'Freigeben' }).click({ timeout: 15000 });
+    // The client's own tab must be in front again, as it is for a person returning to the app.
+    await Promise.race([approval.close(), new Promise((r) => setTimeout(r, 5000))]);
+    await page.bringToFront();
     await page.getByRole('heading', { name: 'Testerin' }).waitFor({ timeout: 15000 });
     await screenshot(page, 'user-card');
     const me = (await stack.state()).players.find((p) => p.name === 'Testerin');
