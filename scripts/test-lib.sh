@@ -48,3 +48,18 @@ check() {
     echo "FAILED: $name"
   fi
 }
+
+# ports_free PORT... — true when nothing listens on any of these loopback ports.
+ports_free() {
+  local port
+  for port in "$@"; do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 1; fi
+  done
+}
+
+# with_checks "N passed, M failed" — that runner summary plus the single checks made with `check`.
+with_checks() {
+  local p="${1%% passed*}" f="${1#*passed, }"
+  f="${f%% failed*}"
+  echo "$((p + CHECK_PASS)) passed, $((f + CHECK_FAIL)) failed"
+}

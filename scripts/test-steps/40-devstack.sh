@@ -33,16 +33,6 @@ else
 fi
 
 stop_stack
-ports_free() {
-  local port
-  for port in "$BRAKMOOR_PORT" "$LIVEKIT_PORT"; do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 1; fi
-  done
-}
-check "stack stops and frees its ports" ports_free
+check "stack stops and frees its ports" ports_free "$BRAKMOOR_PORT" "$LIVEKIT_PORT"
 
-summary="$(node_test_summary "$log")"
-p="${summary%% passed*}"
-f="${summary#*passed, }"
-f="${f%% failed*}"
-echo "$((p + CHECK_PASS)) passed, $((f + CHECK_FAIL)) failed"
+with_checks "$(node_test_summary "$log")"
