@@ -110,8 +110,11 @@ HtmlWithPolicy apply_policy(std::string_view policy_text, std::span<const std::s
 std::string insert_policy_meta(std::string html, std::string_view policy) {
     const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
                              escape_attribute(policy) + "\">";
-    auto head = html.find("<head");
-    if (head != std::string::npos) {
+    // The <head> start tag, not <header> or any other name that begins the same way.
+    for (auto head = html.find("<head"); head != std::string::npos;
+         head = html.find("<head", head + 1)) {
+        const char next = head + 5 < html.size() ? html[head + 5] : '\0';
+        if (next != '>' && next != ' ' && next != '\t' && next != '\n' && next != '\r') continue;
         auto close = html.find('>', head);
         if (close != std::string::npos) return html.insert(close + 1, meta);
     }

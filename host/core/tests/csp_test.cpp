@@ -70,5 +70,12 @@ TEST(PolicyMeta, GoesFirstIntoHeadWithQuotesEscaped) {
               "content=\"script-src 'self' &quot;x&quot;\"><title>x</title></head></html>");
 }
 
+TEST(PolicyMeta, SkipsTagsThatOnlyStartLikeHead) {
+    auto html = insert_policy_meta("<header></header><head lang=\"de\"></head>", "x");
+    EXPECT_EQ(html,
+              "<header></header><head lang=\"de\"><meta http-equiv=\"Content-Security-Policy\" "
+              "content=\"x\"></head>");
+}
+
 }  // namespace
 }  // namespace brakmoor
