@@ -27,7 +27,8 @@ export function buildRouter(app: App): Router {
 export function createHttpServer(app: App): http.Server {
   const router = buildRouter(app);
   const hosts = new Set(app.config.allowedHosts);
-  return http.createServer((req, res) => {
+  // A missing Host is answered like a wrong one (JSON error), not by Node's bare 400.
+  return http.createServer({ requireHostHeader: false }, (req, res) => {
     void handle(app, router, hosts, req, res);
   });
 }

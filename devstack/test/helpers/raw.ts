@@ -19,9 +19,12 @@ export function rawRequest(
   localAddress?: string,
 ): Promise<RawAnswer> {
   const { hostname, port } = new URL(base);
+  // An empty Host means none at all.
+  const setHost = headers.Host !== '';
+  if (!setHost) headers = Object.fromEntries(Object.entries(headers).filter(([n]) => n !== 'Host'));
   return new Promise((resolve, reject) => {
     const req = http.request(
-      { host: hostname, port, method, path: target, headers, agent: false, localAddress },
+      { host: hostname, port, method, path: target, headers, setHost, agent: false, localAddress },
       (res) => {
         let text = '';
         res.setEncoding('utf8');
