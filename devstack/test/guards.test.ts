@@ -117,7 +117,8 @@ describe('host names and origins', () => {
         form.toString(),
       );
     };
-    for (const origin of ['https://elsewhere.example', 'null', `http://${ownHost}:1`]) {
+    const otherPort = `http://${new URL(baseUrl).hostname}:1`;
+    for (const origin of ['https://elsewhere.example', 'null', otherPort]) {
       const res = await post({ Origin: origin });
       assert.equal(res.status, 403, origin);
       assertPlainJsonError(res, origin);

@@ -1,11 +1,11 @@
 import type { App } from '../app.js';
+import { endSessions } from '../auth/endSessions.js';
 import { optionalString, readJsonObject, requireString } from '../http/body.js';
 import { HttpError } from '../http/errors.js';
+import { loopbackHostNames } from '../http/hostCheck.js';
 import { sendJson, sendNoContent } from '../http/respond.js';
 import type { Handler, Router } from '../http/router.js';
 import { normaliseUserCode } from '../store/secrets.js';
-import { endSessions } from '../auth/endSessions.js';
-import { loopbackHostNames } from '../http/hostCheck.js';
 import { approveCode } from './approve.js';
 import { requireLocalCaller } from './guard.js';
 import { parsePosition, parseSeconds } from './parse.js';
