@@ -43,7 +43,8 @@ describe('client token lifetime', () => {
 
   it('keeps tokens of a database written before tokens expired, also after a restart', async () => {
     const me = async () => call('GET', '/auth/me', { token: oldToken }, backend.base);
-    assert.deepEqual([(await me()).status, (await me()).body.persona_name], [200, 'Old Ola']);
+    const first = await me();
+    assert.deepEqual([first.status, first.body.persona_name], [200, 'Old Ola']);
     await backend.stop();
     await backend.start();
     assert.equal((await me()).status, 200);
