@@ -2,11 +2,13 @@ import type { AddressInfo } from 'node:net';
 import type { App } from './app.js';
 import { Clock } from './clock.js';
 import { loadConfig } from './config.js';
+import { RateLimiter } from './http/rateLimit.js';
 import { createHttpServer } from './server.js';
 import { Accounts } from './store/accounts.js';
 import { ClientTokens } from './store/clientTokens.js';
 import { openDatabase } from './store/db.js';
 import { DeviceCodes } from './store/deviceCodes.js';
+import { liveKitRoomAdmin } from './voice/roomAdmin.js';
 import { StreamHub } from './world/streamHub.js';
 import { World } from './world/world.js';
 
@@ -16,15 +18,28 @@ const keepAliveMs = Number(process.env.BRAKMOOR_KEEPALIVE_MS) || 15_000;
 
 function main(): void {
   const config = loadConfig();
-  const db = openDatabase(config.dataDir);
+  const clock = new Clock();
+  const tokenLifetimeMs = config.clientTokenLifetimeS * 1000;
+  const db = openDatabase(config.dataDir, {
+    clientTokenLifetimeMs: tokenLifetimeMs,
+    nowMs: clock.nowMs(),
+  });
+  const { rateLimits } = config;
   const app: App = {
     config,
-    clock: new Clock(),
+    clock,
     accounts: new Accounts(db),
-    tokens: new ClientTokens(db),
+    tokens: new ClientTokens(db, tokenLifetimeMs),
     codes: new DeviceCodes(db),
     world: new World(config.simPlayers),
     hub: new StreamHub(),
+    voiceRoom: liveKitRoomAdmin(config),
+    limits: {
+      deviceCode: new RateLimiter(rateLimits.deviceCode),
+      devicePoll: new RateLimiter(rateLimits.devicePoll),
+      tokenUse: new RateLimiter(rateLimits.tokenUse),
+      link: new RateLimiter(rateLimits.link),
+    },
   };
 
   let last = performance.now();

@@ -4,6 +4,8 @@ import { addAuthRoutes } from './auth/routes.js';
 import { addControlRoutes } from './control/routes.js';
 import { applyCors } from './http/cors.js';
 import { HttpError } from './http/errors.js';
+import { requireAllowedHost } from './http/hostCheck.js';
+import { parseRequestTarget } from './http/requestUrl.js';
 import { sendError } from './http/respond.js';
 import { Router } from './http/router.js';
 import { addPageRoutes } from './pages/routes.js';
@@ -24,20 +26,24 @@ export function buildRouter(app: App): Router {
 
 export function createHttpServer(app: App): http.Server {
   const router = buildRouter(app);
-  return http.createServer((req, res) => {
-    void handle(app, router, req, res);
+  const hosts = new Set(app.config.allowedHosts);
+  // A missing Host is answered like a wrong one (JSON error), not by Node's bare 400.
+  return http.createServer({ requireHostHeader: false }, (req, res) => {
+    void handle(app, router, hosts, req, res);
   });
 }
 
 async function handle(
   app: App,
   router: Router,
+  hosts: ReadonlySet<string>,
   req: http.IncomingMessage,
   res: http.ServerResponse,
 ): Promise<void> {
   try {
+    requireAllowedHost(req, hosts);
     if (applyCors(req, res, app.config.corsOrigins)) return;
-    const url = new URL(req.url ?? '/', 'http://localhost');
+    const url = parseRequestTarget(req.url);
     const found = router.match(req.method ?? 'GET', url.pathname);
     if ('allowed' in found) {
       if (found.allowed.length === 0) throw new HttpError(404, 'not found');

@@ -176,10 +176,17 @@ describe('bearer-protected calls', () => {
     assert.equal(typeof res.body.room, 'string');
     const payload = JSON.parse(
       Buffer.from(String(res.body.token).split('.')[1], 'base64url').toString('utf8'),
-    ) as { sub: string; name: string; video: { room: string; roomJoin: boolean } };
+    ) as {
+      sub: string;
+      name: string;
+      nbf: number;
+      exp: number;
+      video: { room: string; roomJoin: boolean };
+    };
     assert.equal(payload.sub, user.steam_id);
     assert.equal(payload.name, 'Voice Vigdis');
     assert.deepEqual([payload.video.room, payload.video.roomJoin], [res.body.room, true]);
+    assert.equal(payload.exp - payload.nbf, 600, 'a voice token only admits for ten minutes');
   });
 });
 

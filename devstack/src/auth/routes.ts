@@ -1,14 +1,17 @@
 import type { App } from '../app.js';
-import { readJsonObject, requireString } from '../http/body.js';
+import { readJsonObject, readRawBody, requireString } from '../http/body.js';
 import { HttpError } from '../http/errors.js';
-import { sendJson } from '../http/respond.js';
+import { requireWithinLimit } from '../http/rateLimit.js';
+import { sendJson, sendNoContent } from '../http/respond.js';
 import type { Router } from '../http/router.js';
-import { requireAccount } from './bearer.js';
+import { requireAccount, requireSession } from './bearer.js';
+import { endSessions } from './endSessions.js';
 
 const pollIntervalS = 2;
 
 export function addAuthRoutes(router: Router, app: App): void {
   router.add('POST', '/auth/device/code', async ({ req, res }) => {
+    requireWithinLimit(app.limits.deviceCode, req);
     await readJsonObject(req);
     const ttlS = app.config.deviceCodeTtlS;
     const issued = app.codes.issue(app.clock.nowMs(), ttlS);
@@ -24,6 +27,7 @@ export function addAuthRoutes(router: Router, app: App): void {
   });
 
   router.add('POST', '/auth/device/poll', async ({ req, res }) => {
+    requireWithinLimit(app.limits.devicePoll, req);
     const deviceCode = requireString(await readJsonObject(req), 'device_code', 256);
     const outcome = app.codes.poll(deviceCode, app.clock.nowMs());
     switch (outcome.kind) {
@@ -46,5 +50,15 @@ export function addAuthRoutes(router: Router, app: App): void {
 
   router.add('GET', '/auth/me', ({ req, res }) => {
     sendJson(res, 200, requireAccount(app, req));
+  });
+
+  // Signing out ends the token on the server too, and with it whatever the account still has
+  // open here: a copied token is worthless afterwards.
+  router.add('POST', '/auth/logout', async ({ req, res }) => {
+    const { account, token } = requireSession(app, req);
+    await readRawBody(req);
+    app.tokens.revoke(token);
+    await endSessions(app, account.steam_id);
+    sendNoContent(res);
   });
 }

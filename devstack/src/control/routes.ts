@@ -1,6 +1,8 @@
 import type { App } from '../app.js';
+import { endSessions } from '../auth/endSessions.js';
 import { optionalString, readJsonObject, requireString } from '../http/body.js';
 import { HttpError } from '../http/errors.js';
+import { loopbackHostNames } from '../http/hostCheck.js';
 import { sendJson, sendNoContent } from '../http/respond.js';
 import type { Handler, Router } from '../http/router.js';
 import { normaliseUserCode } from '../store/secrets.js';
@@ -10,10 +12,11 @@ import { parsePosition, parseSeconds } from './parse.js';
 
 export function addControlRoutes(router: Router, app: App): void {
   const own = ownOrigins(app);
+  const hosts = new Set(loopbackHostNames(app.config.port));
   const local =
     (handler: Handler): Handler =>
     (ctx) => {
-      requireLocalCaller(ctx.req, own);
+      requireLocalCaller(ctx.req, own, hosts);
       return handler(ctx);
     };
 
@@ -100,7 +103,7 @@ export function addControlRoutes(router: Router, app: App): void {
     local(async ({ req, res }) => {
       const steamId = requireString(await readJsonObject(req), 'steam_id', 32);
       const revoked = app.tokens.revokeAll(steamId);
-      app.hub.closeFor(steamId);
+      await endSessions(app, steamId);
       sendJson(res, 200, { revoked });
     }),
   );

@@ -1,4 +1,5 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
+import { HttpError } from './errors.js';
 
 export interface RequestContext {
   req: IncomingMessage;
@@ -52,8 +53,16 @@ function matchSegments(pattern: string[], parts: string[]): Record<string, strin
       return params;
     }
     if (i >= parts.length) return undefined;
-    if (seg.startsWith(':')) params[seg.slice(1)] = decodeURIComponent(parts[i]);
+    if (seg.startsWith(':')) params[seg.slice(1)] = decodeSegment(parts[i]);
     else if (seg !== parts[i]) return undefined;
   }
   return parts.length === pattern.length ? params : undefined;
+}
+
+function decodeSegment(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    throw new HttpError(400, 'malformed percent escape in the path');
+  }
 }

@@ -2,6 +2,8 @@ import type { App } from '../app.js';
 import { approveCode } from '../control/approve.js';
 import { readRawBody } from '../http/body.js';
 import { HttpError } from '../http/errors.js';
+import { requireOwnOrigin } from '../http/hostCheck.js';
+import { requireWithinLimit } from '../http/rateLimit.js';
 import { sendHtml, sendNoContent } from '../http/respond.js';
 import type { Router } from '../http/router.js';
 import { normaliseUserCode } from '../store/secrets.js';
@@ -14,12 +16,18 @@ const germanRefusals: Record<string, string> = {
 };
 
 export function addPageRoutes(router: Router, app: App): void {
-  router.add('GET', '/link', ({ res, url }) => {
+  const siteOrigin = new URL(app.config.siteBaseUrl).origin;
+
+  router.add('GET', '/link', ({ req, res, url }) => {
+    requireWithinLimit(app.limits.link, req);
     const code = normaliseUserCode(url.searchParams.get('code') ?? '');
     sendHtml(res, 200, linkFormPage({ code, name: '', accounts: app.accounts.list() }));
   });
 
+  // Approving signs a device in as the named player: only this site's own form may post it.
   router.add('POST', '/link', async ({ req, res }) => {
+    requireWithinLimit(app.limits.link, req);
+    requireOwnOrigin(req, [siteOrigin]);
     const form = new URLSearchParams(await readRawBody(req));
     const code = normaliseUserCode(form.get('code') ?? '');
     const name = (form.get('name') ?? '').trim();

@@ -6,16 +6,21 @@ import { sendJson } from '../http/respond.js';
 import type { Router } from '../http/router.js';
 import type { DevConfig } from '../config.js';
 
-/** A room token whose identity is the player's Steam id, the key clients match frames by. */
+/**
+ * A room token whose identity is the player's Steam id, the key clients match frames by. The
+ * lifetime bounds only joining: LiveKit keeps an established call (and hands the client fresh
+ * tokens for its own reconnects), and the client asks for a new token whenever it connects.
+ */
 export async function mintRoomToken(
   config: DevConfig,
   identity: string,
   name: string,
+  ttlS = 6 * 3600,
 ): Promise<string> {
   const token = new AccessToken(config.livekitApiKey, config.livekitApiSecret, {
     identity,
     name,
-    ttl: '6h',
+    ttl: ttlS,
   });
   token.addGrant({ roomJoin: true, room: config.room, canPublish: true, canSubscribe: true });
   return token.toJwt();
@@ -25,11 +30,17 @@ export function addVoiceRoutes(router: Router, app: App): void {
   router.add('POST', '/voice/token', async ({ req, res }) => {
     const account = requireAccount(app, req);
     await readJsonObject(req);
-    const token = await mintRoomToken(app.config, account.steam_id, account.persona_name);
+    const { config } = app;
+    const token = await mintRoomToken(
+      config,
+      account.steam_id,
+      account.persona_name,
+      config.voiceTokenTtlS,
+    );
     sendJson(res, 200, {
-      url: app.config.livekitUrl,
+      url: config.livekitUrl,
       token,
-      room: app.config.room,
+      room: config.room,
       identity: account.steam_id,
     });
   });

@@ -16,20 +16,32 @@ async function freePort(): Promise<number> {
   });
 }
 
-/** A dev backend of its own (no LiveKit needed) on a free port, with the given data folder. */
+/**
+ * A dev backend of its own (no LiveKit needed) on a free port, with the given data folder and
+ * extra settings. Its voice server address leads nowhere, so it never touches a running stack.
+ */
 export class OwnBackend {
   private child: ChildProcess | undefined;
   base = '';
   output = '';
 
-  constructor(private readonly dataDir: string) {}
+  constructor(
+    private readonly dataDir: string,
+    private readonly env: Record<string, string> = {},
+  ) {}
 
   async start(): Promise<void> {
     const port = await freePort();
     this.base = `http://127.0.0.1:${port}`;
     const child = spawn(process.execPath, ['--import', 'tsx', 'src/main.ts'], {
       cwd: devstackDir,
-      env: { ...process.env, BRAKMOOR_PORT: String(port), BRAKMOOR_DATA_DIR: this.dataDir },
+      env: {
+        ...process.env,
+        LIVEKIT_URL: 'ws://127.0.0.1:9',
+        ...this.env,
+        BRAKMOOR_PORT: String(port),
+        BRAKMOOR_DATA_DIR: this.dataDir,
+      },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     this.child = child;
