@@ -2,6 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { VoiceLab, at, frameAll, remoteState, until } from './voice-lab';
 import { LIVEKIT_URL, roomToken } from './voice-stack';
+import { serveWorldStream } from './world-stream-server';
 import { loudThenQuietWav } from './voice-wav';
 
 const lab = new VoiceLab();
@@ -23,6 +24,8 @@ const ids = {
   watcher: '76561190000000010',
   speaker: '76561190000000011',
   eavesdropper: '76561190000000012',
+  reader: '76561190000000013',
+  near: '76561190000000014',
 };
 
 /** The remote levels of one identity read on every animation frame for `ms` (at least one loop of the input file). */
@@ -259,6 +262,53 @@ describe('voice session against a real LiveKit server', () => {
       playing: true,
     });
     expect(routed.status).toMatch(/^Output switched \(device .{1,8}…\)$/);
+  });
+});
+
+describe('world stream into the session in Chromium', () => {
+  it('keeps the nearby list right through broken entries and a 100 MB line, in bounded memory', async () => {
+    const page = await joined(ids.reader);
+    const first = {
+      players: [
+        at(ids.reader, 0),
+        { steam_id: 'nameless', name: 7, position: { x: 0, y: 0, z: 0 } },
+        { steam_id: 'nowhere', name: 'Nowhere' },
+        { name: 'Nobody', position: { x: 0, y: 0, z: 0 } },
+        { ...at(ids.near, 20), name: 'Near' },
+      ],
+    };
+    const last = { players: [at(ids.reader, 0), { ...at(ids.near, 30), name: 'Near' }] };
+    const stream = await serveWorldStream(first, 100 * 1024 * 1024, last);
+    const cdp = await page.context().newCDPSession(page);
+    const heap = async () => {
+      const { usedSize } = (await cdp.send('Runtime.getHeapUsage')) as { usedSize: number };
+      return usedSize;
+    };
+    try {
+      const nearby = () => page.evaluate(() => window.harness.session!.getNearbyPlayers());
+      await page.evaluate((url) => window.harness.readWorld(url), stream.url);
+      await until(nearby, (list) => list.length > 0, 'the first frame');
+      expect(await nearby()).toEqual([
+        { steamId: ids.near, name: 'Near', distM: 20, volume: 1, hasAudio: false },
+      ]);
+
+      await cdp.send('HeapProfiler.collectGarbage');
+      const before = await heap();
+      let most = before;
+      stream.release();
+      await until(
+        async () => {
+          most = Math.max(most, await heap());
+          return nearby();
+        },
+        (list) => list[0]?.distM === 30,
+        'the frame after the long line',
+      );
+      expect((most - before) / (1024 * 1024)).toBeLessThan(32);
+      expect(await page.evaluate(() => window.harness.worldErrors)).toEqual([]);
+    } finally {
+      await stream.close();
+    }
   });
 });
 

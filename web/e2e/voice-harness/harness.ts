@@ -32,6 +32,16 @@ const harness = {
   frame(players: WorldPlayer[]): void {
     session?.updateWorld(players);
   },
+  worldErrors: [] as string[],
+  /** Reads the world stream at `baseUrl` into the session, as the app's shell does. */
+  async readWorld(baseUrl: string): Promise<void> {
+    const { openWorldStream } = await import('../../services/worldStream');
+    const { setStoredToken } = await import('../../services/token');
+    setStoredToken('e2e-client-token');
+    const onFrame = (f: { players: WorldPlayer[] }) => session?.updateWorld(f.players);
+    const onError = (e: Error) => harness.worldErrors.push(e.message);
+    openWorldStream({ onFrame, onError }, { baseUrl });
+  },
   get eavesdropper() {
     return eavesdropper;
   },
