@@ -204,11 +204,7 @@ describe('voice session against a real LiveKit server', () => {
   });
 
   it('lets a plain client with a valid token hear a speaker only once the speaker’s world places it within range', async () => {
-    const speaker = await joined(ids.speaker);
-    await speaker.evaluate(() => window.harness.session!.setPttHeld(true));
-    const place = (metres: number) =>
-      frameAll([speaker], [at(ids.speaker, 0), at(ids.eavesdropper, metres)]);
-    await place(2000);
+    // The spy is in the room first and asks for the microphone the moment it is published.
     const spy = await lab.page();
     const token = await roomToken(ids.eavesdropper);
     await spy.evaluate(([url, t, target]) => window.harness.eavesdrop(url, t, target), [
@@ -217,11 +213,16 @@ describe('voice session against a real LiveKit server', () => {
       ids.speaker,
     ] as const);
     const heard = () => spy.evaluate(() => window.harness.eavesdropper!.state());
+    const speaker = await joined(ids.speaker);
+    await speaker.evaluate(() => window.harness.session!.setPttHeld(true));
+    const place = (metres: number) =>
+      frameAll([speaker], [at(ids.speaker, 0), at(ids.eavesdropper, metres)]);
+    await place(2000);
 
-    // 2 km away: the request stands, the server refuses it, nothing arrives
+    // 2 km away: the request stands, the server refuses it, nothing ever arrived
     await until(heard, (s) => s.wanted && s.permission === 'not_allowed', 'refused at 2 km');
     await new Promise((r) => setTimeout(r, 1500));
-    expect(await heard()).toMatchObject({ subscribed: false, level: 0 });
+    expect(await heard()).toMatchObject({ subscribed: false, level: 0, arrivals: 0 });
 
     // within 110 m the server fulfils the standing request: no new request from the client
     await place(2000);

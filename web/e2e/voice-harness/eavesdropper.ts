@@ -17,6 +17,8 @@ export class Eavesdropper {
   private ctx = new AudioContext();
   private analyser: AnalyserNode | null = null;
   private readonly buf = new Uint8Array(2048);
+  /** Audio tracks of the target that arrived so far. */
+  private arrivals = 0;
 
   constructor(private readonly target: string) {
     this.room
@@ -47,6 +49,7 @@ export class Eavesdropper {
       subscribed: pub?.isSubscribed ?? false,
       permission: pub?.permissionStatus ?? null,
       level,
+      arrivals: this.arrivals,
     };
   }
 
@@ -62,6 +65,7 @@ export class Eavesdropper {
 
   private listen(track: RemoteTrack, participant: RemoteParticipant): void {
     if (participant.identity !== this.target || track.kind !== Track.Kind.Audio) return;
+    this.arrivals += 1;
     // Chromium delivers remote WebRTC audio to Web Audio only while an element plays it.
     const el = track.attach();
     el.muted = true;
