@@ -1,5 +1,5 @@
 /**
- * Issue 3: InterestSet.update + distanceGain + toAudioRelative for one world frame.
+ * InterestSet.update + distanceGain + toAudioRelative for one world frame.
  * Goal: ≤ 0.2 ms for 200 players, ≤ 1 ms for 1000. Players are spread over a 150 m disc, so
  * about half of them are in the interest set and get a gain and a placement.
  */

@@ -1,5 +1,5 @@
 /**
- * Issue 3: the world stream parser's throughput in Node on a 10 MB stream of 200-player frames
+ * The world stream parser's throughput in Node on a 10 MB stream of 200-player frames
  * (bytes → UTF-8 decode → lines → events → JSON frames), in network-sized chunks.
  */
 import { bench, describe } from 'vitest';

@@ -1,5 +1,5 @@
 /**
- * Issue 3: the world stream reader in headless Chromium side by side with the browser's own
+ * The world stream reader in headless Chromium side by side with the browser's own
  * EventSource, both reading the same 10 MB stream of 200-player frames from the same local
  * server. Run with `node bench/stream-chromium.mjs` from web/ (a script, not part of ./test).
  *

@@ -1,7 +1,8 @@
 /**
  * Voice engine figures in headless Chromium against a local LiveKit server:
  *   1. from the world frame that brings a speaking player within 110 m to the first non-zero
- *      level in its chain (p50/p95 over TRIALS);
+ *      level in its chain (p50/p95 over TRIALS), for a speaker that lets everybody subscribe (the
+ *      anchor) and one that allows only its interest set;
  *   2. the cost of one updateWorld with 200 players and 20 remote voices.
  * Run: cd web && npx vitest run --config bench/vitest.measure.config.ts
  */
@@ -40,29 +41,70 @@ function frameToFirstLevel(page: Page, listener: string, talker: string): Promis
   );
 }
 
-it('frame → first non-zero level', async () => {
-  const listener = await lab.joined('76561190000000101');
-  const talker = await lab.joined('76561190000000102');
-  await talker.evaluate(() => window.harness.session!.setPttHeld(true));
-  await until(
-    () => remoteState(listener, '76561190000000102'),
-    (s) => s.published,
-    'published',
-  );
-  const times: number[] = [];
-  for (let i = 0; i < TRIALS; i++) {
-    await frame(listener, [at('76561190000000101', 0), at('76561190000000102', 200)]);
-    await until(
-      () => remoteState(listener, '76561190000000102'),
-      (s) => !s.subscribed && !s.record,
-      'unsubscribed',
-    );
-    times.push(await frameToFirstLevel(listener, '76561190000000101', '76561190000000102'));
-  }
+function summary(label: string, times: number[]) {
   const sorted = [...times].sort((a, b) => a - b);
+  const p50 = percentile(sorted, 50);
+  const p95 = percentile(sorted, 95);
   console.log(
-    `frame → first level over ${TRIALS} trials: p50 ${percentile(sorted, 50).toFixed(0)} ms, ` +
-      `p95 ${percentile(sorted, 95).toFixed(0)} ms, min ${sorted[0].toFixed(0)}, max ${sorted.at(-1)!.toFixed(0)}`,
+    `${label}, ${times.length} trials: p50 ${p50.toFixed(0)} ms, p95 ${p95.toFixed(0)} ms, ` +
+      `min ${sorted[0].toFixed(0)}, max ${sorted.at(-1)!.toFixed(0)}`,
+  );
+  return { p50, p95 };
+}
+
+/**
+ * Two talkers side by side, trials taken in turn: the anchor lets everybody subscribe (as every
+ * client did before the voice server enforced range) and never sees a frame; the other allows
+ * only its own interest set, so the frame must reach it as well: the backend sends each frame to
+ * every client at once, and both pages get it in the same moment here.
+ */
+it('frame → first non-zero level, open microphone (anchor) against range-enforced', async () => {
+  const ids = {
+    listener: '76561190000000101',
+    open: '76561190000000102',
+    ranged: '76561190000000103',
+  };
+  const listener = await lab.joined(ids.listener);
+  const open = await lab.joined(ids.open);
+  const ranged = await lab.joined(ids.ranged);
+  await open.evaluate(() =>
+    window.harness.session!.room.localParticipant.setTrackSubscriptionPermissions(true),
+  );
+  for (const talker of [open, ranged])
+    await talker.evaluate(() => window.harness.session!.setPttHeld(true));
+  for (const id of [ids.open, ids.ranged]) {
+    await until(
+      () => remoteState(listener, id),
+      (s) => s.published,
+      'published',
+    );
+  }
+  const anchor: number[] = [];
+  const enforced: number[] = [];
+  for (let i = 0; i < TRIALS; i++) {
+    for (const [talker, id, times] of [
+      [null, ids.open, anchor],
+      [ranged, ids.ranged, enforced],
+    ] as const) {
+      const away = [at(ids.listener, 0), at(id, 200)];
+      await Promise.all([frame(listener, away), talker && frame(talker, away)]);
+      await until(
+        () => remoteState(listener, id),
+        (s) => !s.subscribed && !s.record,
+        'unsubscribed',
+      );
+      const near = [at(ids.listener, 0), at(id, 50)];
+      const [, elapsed] = await Promise.all([
+        talker && frame(talker, near),
+        frameToFirstLevel(listener, ids.listener, id),
+      ]);
+      times.push(elapsed);
+    }
+  }
+  const a = summary('anchor: open microphone, frame to the listener only', anchor);
+  const e = summary('range enforced: frame to listener and speaker', enforced);
+  console.log(
+    `ratio enforced / anchor: p50 ${(e.p50 / a.p50).toFixed(2)}, p95 ${(e.p95 / a.p95).toFixed(2)}`,
   );
   await lab.closePages();
 });

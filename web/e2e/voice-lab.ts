@@ -69,6 +69,15 @@ export function frame(page: Page, players: WorldPlayer[]): Promise<void> {
   return page.evaluate((p) => window.harness.frame(p), players);
 }
 
+/**
+ * The same world frame to every page, as the backend sends it to every client: a listener
+ * subscribes when the speaker enters its set, and the speaker's client allows it when the
+ * listener enters its own.
+ */
+export async function frameAll(pages: Page[], players: WorldPlayer[]): Promise<void> {
+  await Promise.all(pages.map((page) => frame(page, players)));
+}
+
 /** What a listening page knows about one remote player: SDK subscription and its record. */
 export function remoteState(page: Page, identity: string) {
   return page.evaluate((id) => {

@@ -1,6 +1,8 @@
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { VoiceLab, at, frame, remoteState, until } from './voice-lab';
+import { VoiceLab, at, frameAll, remoteState, until } from './voice-lab';
+import { LIVEKIT_URL, roomToken } from './voice-stack';
+import { serveWorldStream } from './world-stream-server';
 import { loudThenQuietWav } from './voice-wav';
 
 const lab = new VoiceLab();
@@ -20,6 +22,10 @@ const ids = {
   sink: '76561190000000008',
   switcher: '76561190000000009',
   watcher: '76561190000000010',
+  speaker: '76561190000000011',
+  eavesdropper: '76561190000000012',
+  reader: '76561190000000013',
+  near: '76561190000000014',
 };
 
 /** The remote levels of one identity read on every animation frame for `ms` (at least one loop of the input file). */
@@ -46,13 +52,13 @@ function levelsOver(page: Page, identity: string, ms: number) {
 describe('voice session against a real LiveKit server', () => {
   it('subscribes by interest with hysteresis, in the SDK and in its records, and mixes by distance', async () => {
     const a = await joined(ids.a);
-    await joined(ids.b);
+    const b = await joined(ids.b);
     await until(
       () => remoteState(a, ids.b),
       (s) => s.published,
       'B published',
     );
-    const place = (metres: number) => frame(a, [at(ids.a, 0), at(ids.b, metres)]);
+    const place = (metres: number) => frameAll([a, b], [at(ids.a, 0), at(ids.b, metres)]);
 
     await place(118);
     await new Promise((r) => setTimeout(r, 500));
@@ -162,7 +168,8 @@ describe('voice session against a real LiveKit server', () => {
     const listener = await joined(ids.listener);
     const bot = await joined(ids.bot);
     await bot.evaluate(() => window.harness.session!.setPttHeld(true));
-    const place = (metres: number) => frame(listener, [at(ids.listener, 0), at(ids.bot, metres)]);
+    const place = (metres: number) =>
+      frameAll([listener, bot], [at(ids.listener, 0), at(ids.bot, metres)]);
 
     await place(20);
     await until(
@@ -196,6 +203,37 @@ describe('voice session against a real LiveKit server', () => {
     );
   });
 
+  it('lets a plain client with a valid token hear a speaker only once the speaker’s world places it within range', async () => {
+    // The spy is in the room first and asks for the microphone the moment it is published.
+    const spy = await lab.page();
+    const token = await roomToken(ids.eavesdropper);
+    await spy.evaluate(([url, t, target]) => window.harness.eavesdrop(url, t, target), [
+      LIVEKIT_URL,
+      token,
+      ids.speaker,
+    ] as const);
+    const heard = () => spy.evaluate(() => window.harness.eavesdropper!.state());
+    const speaker = await joined(ids.speaker);
+    await speaker.evaluate(() => window.harness.session!.setPttHeld(true));
+    const place = (metres: number) =>
+      frameAll([speaker], [at(ids.speaker, 0), at(ids.eavesdropper, metres)]);
+    await place(2000);
+
+    // 2 km away: the request stands, the server refuses it, nothing ever arrived
+    await until(heard, (s) => s.wanted && s.permission === 'not_allowed', 'refused at 2 km');
+    await new Promise((r) => setTimeout(r, 1500));
+    expect(await heard()).toMatchObject({ subscribed: false, level: 0, arrivals: 0 });
+
+    // within 110 m the server fulfils the standing request: no new request from the client
+    await place(2000);
+    await place(109);
+    await until(heard, (s) => s.subscribed && s.level > 0, 'heard at 109 m');
+
+    // beyond 125 m again the server takes the track away
+    await place(126);
+    await until(heard, (s) => !s.subscribed && s.permission === 'not_allowed', 'cut at 126 m');
+  });
+
   it('plays through one hidden element that chooses the device where the context cannot (Chromium 102)', async () => {
     const page = await joined(ids.sink, {}, '?nosink');
     const outputs = await page.evaluate(async () =>
@@ -225,6 +263,53 @@ describe('voice session against a real LiveKit server', () => {
       playing: true,
     });
     expect(routed.status).toMatch(/^Output switched \(device .{1,8}…\)$/);
+  });
+});
+
+describe('world stream into the session in Chromium', () => {
+  it('keeps the nearby list right through broken entries and a 100 MB line, in bounded memory', async () => {
+    const page = await joined(ids.reader);
+    const first = {
+      players: [
+        at(ids.reader, 0),
+        { steam_id: 'nameless', name: 7, position: { x: 0, y: 0, z: 0 } },
+        { steam_id: 'nowhere', name: 'Nowhere' },
+        { name: 'Nobody', position: { x: 0, y: 0, z: 0 } },
+        { ...at(ids.near, 20), name: 'Near' },
+      ],
+    };
+    const last = { players: [at(ids.reader, 0), { ...at(ids.near, 30), name: 'Near' }] };
+    const stream = await serveWorldStream(first, 100 * 1024 * 1024, last);
+    const cdp = await page.context().newCDPSession(page);
+    const heap = async () => {
+      const { usedSize } = (await cdp.send('Runtime.getHeapUsage')) as { usedSize: number };
+      return usedSize;
+    };
+    try {
+      const nearby = () => page.evaluate(() => window.harness.session!.getNearbyPlayers());
+      await page.evaluate((url) => window.harness.readWorld(url), stream.url);
+      await until(nearby, (list) => list.length > 0, 'the first frame');
+      expect(await nearby()).toEqual([
+        { steamId: ids.near, name: 'Near', distM: 20, volume: 1, hasAudio: false },
+      ]);
+
+      await cdp.send('HeapProfiler.collectGarbage');
+      const before = await heap();
+      let most = before;
+      stream.release();
+      await until(
+        async () => {
+          most = Math.max(most, await heap());
+          return nearby();
+        },
+        (list) => list[0]?.distM === 30,
+        'the frame after the long line',
+      );
+      expect((most - before) / (1024 * 1024)).toBeLessThan(32);
+      expect(await page.evaluate(() => window.harness.worldErrors)).toEqual([]);
+    } finally {
+      await stream.close();
+    }
   });
 });
 

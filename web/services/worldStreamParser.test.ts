@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import type { WorldFrame } from './world';
-import { EventStreamParser, WorldStreamParser } from './worldStreamParser';
+import { EventStreamParser, MAX_LINE_BYTES, WorldStreamParser } from './worldStreamParser';
 
 function parse(text: string): unknown[] {
   const frames: unknown[] = [];
@@ -74,8 +74,8 @@ describe('line parser and dispatch', () => {
     expect(parse(text)).toEqual([frame('ok')]);
   });
 
-  it('hands the parsed object on unchanged, with unknown members, without looking at entries', () => {
-    const odd = { players: [1, 'two', null], tick: 9 };
+  it('hands the frame on with its unknown members and the unread members of its entries', () => {
+    const odd = { players: [{ ...frame('a').players[0], hp: 3 }], tick: 9 };
     expect(parse(`data: ${json(odd)}\n\n`)).toEqual([odd]);
   });
 
@@ -174,5 +174,87 @@ describe('chunking', () => {
       }),
       { numRuns: 400 },
     );
+  });
+});
+
+describe('over-long lines', () => {
+  const encoder = new TextEncoder();
+  const CHUNK = 64 * 1024;
+
+  /** Feeds `bytes` of "x" in chunks, then `after`; records the most ever buffered. */
+  function feedLongLine(prefix: string, bytes: number, after: string) {
+    const frames: unknown[] = [];
+    const p = new WorldStreamParser((f) => frames.push(f));
+    let most = 0;
+    p.pushText(prefix);
+    const filler = new Uint8Array(CHUNK).fill(0x78);
+    for (let sent = 0; sent < bytes; sent += CHUNK) {
+      p.pushBytes(filler.subarray(0, Math.min(CHUNK, bytes - sent)));
+      most = Math.max(most, p.bufferedBytes);
+    }
+    p.pushText(after);
+    return { frames, most, left: p.bufferedBytes };
+  }
+
+  it('drops a 2 MiB line, keeps at most 1 MiB, and uses the next frame', () => {
+    const next = `data: ${json(frame('next'))}\n\n`;
+    const run = feedLongLine(
+      'event: pos\ndata: {"players": [',
+      2 * MAX_LINE_BYTES,
+      `]}\n\n${next}`,
+    );
+    expect(run.frames).toEqual([frame('next')]);
+    expect(run.most).toBeLessThanOrEqual(MAX_LINE_BYTES);
+    expect(run.left).toBe(0);
+  });
+
+  it('drops the whole event of an over-long data line, also when its chunk holds the line feed', () => {
+    const p = () => {
+      const frames: unknown[] = [];
+      return { frames, parser: new WorldStreamParser((f) => frames.push(f)) };
+    };
+    const huge = 'x'.repeat(MAX_LINE_BYTES + 1);
+    const one = p();
+    one.parser.pushText(`event: pos\ndata: {"players": [\ndata: ${huge}\ndata: ]}\n\n`);
+    one.parser.pushText(`data: ${json(frame('b'))}\n\n`);
+    expect(one.frames).toEqual([frame('b')]);
+    // a line of exactly the limit is kept
+    const exact = p();
+    const padded = `data: ${json(frame('c'))}`;
+    exact.parser.pushBytes(encoder.encode(padded.padEnd(MAX_LINE_BYTES, ' ') + '\n\n'));
+    expect(exact.frames).toEqual([frame('c')]);
+  });
+});
+
+describe('malformed entries', () => {
+  const good = frame('good').players[0];
+  const cases: [string, unknown][] = [
+    ['a name that is a number', { ...good, steam_id: 'n', name: 42 }],
+    ['a name that is null', { ...good, steam_id: 'n', name: null }],
+    ['no position', { steam_id: 'p', name: 'P' }],
+    ['a position that is not a record', { steam_id: 'p', position: [1, 2, 3] }],
+    ['a position missing z', { steam_id: 'p', position: { x: 1, y: 2 } }],
+    ['a position with a text coordinate', { steam_id: 'p', position: { x: '1', y: 2, z: 3 } }],
+    ['a position with null', { steam_id: 'p', position: { x: 1, y: null, z: 3 } }],
+    ['no steam_id', { position: good.position }],
+    ['a numeric steam_id', { steam_id: 76561198000000000, position: good.position }],
+    ['an empty steam_id', { steam_id: '', position: good.position }],
+    ['null', null],
+    ['a number', 7],
+    ['a text', 'player'],
+    ['a list', [good]],
+  ];
+
+  it.each(cases)('skips %s and uses the rest of the frame', (_what, bad) => {
+    const sent = { players: [good, bad, { ...good, steam_id: 'also', name: 'Also' }] };
+    expect(parse(`data: ${json(sent)}\n\n`)).toEqual([
+      { players: [good, { ...good, steam_id: 'also', name: 'Also' }] },
+    ]);
+  });
+
+  it('delivers a frame whose every entry is bad as an empty list (everybody gone)', () => {
+    expect(parse(`data: ${json({ players: [null, { steam_id: 'x' }] })}\n\n`)).toEqual([
+      { players: [] },
+    ]);
   });
 });

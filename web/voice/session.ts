@@ -44,6 +44,7 @@ import {
   subscribedStatus,
   talkModeStatus,
 } from './statusText';
+import { SubscriptionPermissions } from './subscriptionPermissions';
 import { isAudio, syncAudioSubscriptions } from './subscriptions';
 import { VAD_THRESHOLD_MAX, VAD_THRESHOLD_MIN, vadDecision } from './talkGate';
 import { createMonitorNodes, disconnectQuietly, openMonitorStream } from './vadMonitor';
@@ -92,6 +93,8 @@ export class VoiceSession {
   output: OutputSink | null = null;
   /** Tracks whose element is still starting to play, by identity; see `attachRemote`. */
   private readonly pendingAttach = new Map<string, RemoteVoice['track']>();
+  /** Who may receive this client's microphone: its own interest set, enforced by the server. */
+  private readonly permissions = new SubscriptionPermissions(() => this.room.localParticipant);
   private readonly deps: VoiceSessionDeps;
 
   constructor(onStatus: (text: string) => void, deps: VoiceSessionDeps = browserDeps()) {
@@ -136,6 +139,8 @@ export class VoiceSession {
 
     this.registerRoomHandlers();
     await this.room.connect(url, token, ROOM_CONNECT_OPTIONS);
+    // Before the microphone is published: there is no moment in which anybody may receive it.
+    this.permissions.send(this.interest.members);
     this.syncSubscriptions();
     this.localTrack = await this.createMicTrack();
     await this.room.localParticipant.publishTrack(this.localTrack, {
@@ -348,6 +353,7 @@ export class VoiceSession {
     const others = new Map(this.positions);
     others.delete(this.localSteamId);
     this.interest.update(local ?? null, others);
+    this.permissions.apply(this.interest.members);
     this.syncSubscriptions();
     this.applyProximity();
   }

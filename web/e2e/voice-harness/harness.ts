@@ -6,6 +6,7 @@ import type { WorldPlayer } from '../../services/world';
 import { SoloTestSpeaker } from '../../voice/soloTestSpeaker';
 
 type SessionModule = typeof import('../../voice/session');
+type Eavesdropper = InstanceType<(typeof import('./eavesdropper'))['Eavesdropper']>;
 
 // With ?nosink the page behaves like Chromium 102 (Qt 6.4 WebEngine): no AudioContext.setSinkId.
 if (new URLSearchParams(location.search).has('nosink')) {
@@ -14,6 +15,7 @@ if (new URLSearchParams(location.search).has('nosink')) {
 
 const statuses: string[] = [];
 let session: InstanceType<SessionModule['VoiceSession']> | null = null;
+let eavesdropper: Eavesdropper | null = null;
 
 const harness = {
   statuses,
@@ -29,6 +31,25 @@ const harness = {
   },
   frame(players: WorldPlayer[]): void {
     session?.updateWorld(players);
+  },
+  worldErrors: [] as string[],
+  /** Reads the world stream at `baseUrl` into the session, as the app's shell does. */
+  async readWorld(baseUrl: string): Promise<void> {
+    const { openWorldStream } = await import('../../services/worldStream');
+    const { setStoredToken } = await import('../../services/token');
+    setStoredToken('e2e-client-token');
+    const onFrame = (f: { players: WorldPlayer[] }) => session?.updateWorld(f.players);
+    const onError = (e: Error) => harness.worldErrors.push(e.message);
+    openWorldStream({ onFrame, onError }, { baseUrl });
+  },
+  get eavesdropper() {
+    return eavesdropper;
+  },
+  /** Joins as a plain client that asks for `target`'s audio wherever anybody stands. */
+  async eavesdrop(url: string, token: string, target: string): Promise<void> {
+    const { Eavesdropper } = await import('./eavesdropper');
+    eavesdropper = new Eavesdropper(target);
+    await eavesdropper.join(url, token);
   },
 };
 

@@ -18,8 +18,12 @@ export function RemoteLevels(props: { levels: RemoteLevel[]; spatial3d: boolean 
 }
 
 export function remoteLine(remote: RemoteLevel): string {
-  let line = remote.identity;
-  line +=
+  return remote.identity + remoteFigures(remote);
+}
+
+/** The part of the line after the identity: distance, gain and direction. */
+function remoteFigures(remote: RemoteLevel): string {
+  let line =
     remote.distM == null
       ? ' · noch keine Position'
       : ` · ${formatFixed(remote.distM)} m · gain ${formatPercent(remote.gain)}%`;
@@ -35,7 +39,10 @@ function RemoteLevelEntry(props: { remote: RemoteLevel }) {
   const width = Math.min(100, Math.round(remote.level * 100));
   return (
     <div className="remote-level">
-      <p className="mono muted">{remoteLine(remote)}</p>
+      <p className="mono muted">
+        <bdi>{remote.identity}</bdi>
+        {remoteFigures(remote)}
+      </p>
       <div className="level-track">
         <div
           className="level-fill"

@@ -33,7 +33,9 @@ function NearbyRow(props: {
     <div className="nearby-row">
       <div className="nearby-head">
         <span className="nearby-name" title={player.steamId}>
-          <strong>{label}</strong>
+          <strong>
+            <bdi>{label}</bdi>
+          </strong>
           {!player.hasAudio && <span className="muted"> · still</span>}
         </span>
         <span className="nearby-figures">

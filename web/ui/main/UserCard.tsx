@@ -14,8 +14,14 @@ export function UserCard(props: { shell: Shell }) {
   if (!user) return null;
   return (
     <section className="card">
-      <h2 className="user-name">{displayName(user)}</h2>
-      {debug && <p className="mono muted">{user.steam_id}</p>}
+      <h2 className="user-name">
+        <bdi>{displayName(user)}</bdi>
+      </h2>
+      {debug && (
+        <p className="mono muted">
+          <bdi>{user.steam_id}</bdi>
+        </p>
+      )}
       <div className="row">
         {connected ? (
           <button

@@ -79,6 +79,9 @@ export class FakeRoom {
   readonly localParticipant = {
     publishTrack: vi.fn(async (_track: unknown, _options?: unknown) => ({})),
     unpublishTrack: vi.fn(async (_track: unknown) => undefined),
+    setTrackSubscriptionPermissions: vi.fn(
+      (_all: boolean, _permissions?: { participantIdentity?: string }[]) => undefined,
+    ),
   };
   readonly connect = vi.fn(async (_url: string, _token: string, _options?: unknown) => {
     if (this.connectError) throw this.connectError;
