@@ -107,7 +107,7 @@ tampered_refused() {
   "$WINESERVER" -w
   ((rc == 1)) || { echo "exit $rc: $out"; return 1; }
   grep -q '"ok":false' <<<"$out" && ! grep -q "exit clean-up ran" <<<"$out" || { echo "$out"; return 1; }
-  grep -i 'signature' <<<"$out" | grep -q '"id":2' || { echo "$out"; return 1; }
+  grep -i 'signature' <<<"$out" | grep '"id":2' || { echo "$out"; return 1; }
   (($(launch_count) == before)) && [[ "$(registry_value DisplayVersion)" == 0.1.7 ]] || return 1
   ! compgen -G "$temp_dir/brakmoor-update-*" >/dev/null
 }
