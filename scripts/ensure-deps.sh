@@ -16,6 +16,11 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The Windows cross-build compiles its third-party libraries from Debian source packages; fetch
+# them while the network is there (the test steps may run in a namespace without it).
+"$root/scripts/windows/fetch-sources.sh" >/dev/null ||
+  echo "warning: Debian sources for the Windows cross-build could not be fetched" >&2
+
 npm_ci() { # dir
   local dir="$1"
   [[ -f "$dir/package-lock.json" ]] || return 0

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +58,13 @@ PrivateFolder::~PrivateFolder() {
     if (keep_) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+void ensure_private_folder(const std::filesystem::path& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) fail("could not create", path);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw UpdateError("could not create " + path.string());
 }
 
 void write_new_private_file(const std::filesystem::path& path,

@@ -1,9 +1,7 @@
 #include "update/zip_unpack.h"
 
-#include <sys/stat.h>
 #include <zip.h>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +11,13 @@
 
 namespace update {
 namespace {
+
+// File types in the Unix mode bits that ZIP tools store in the external attributes; the same on
+// every system that reads the archive.
+constexpr zip_uint32_t unix_type_mask = 0170000;
+constexpr zip_uint32_t unix_regular = 0100000;
+constexpr zip_uint32_t unix_folder = 0040000;
+constexpr zip_uint32_t unix_link = 0120000;
 
 struct ZipDeleter {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -72,11 +77,11 @@ EntryKind entry_kind(zip_t* zip, zip_uint64_t index, std::string_view name) {
         damaged(zip_strerror(zip));
     const bool named_folder = name.back() == '/' || name.back() == '\\';
     if (system == ZIP_OPSYS_UNIX) {
-        const auto type = (attributes >> 16) & S_IFMT;
-        if (type == S_IFLNK)
+        const auto type = (attributes >> 16) & unix_type_mask;
+        if (type == unix_link)
             throw UpdateError("The update archive holds a link: " + std::string(name));
-        if (type == S_IFDIR) return EntryKind::folder;
-        if (type != 0 && type != S_IFREG)
+        if (type == unix_folder) return EntryKind::folder;
+        if (type != 0 && type != unix_regular)
             throw UpdateError("The update archive holds a special file: " + std::string(name));
     }
     return named_folder ? EntryKind::folder : EntryKind::file;
@@ -86,12 +91,8 @@ void create_folders(const std::filesystem::path& folder, const std::filesystem::
     std::filesystem::path current = folder;
     for (const auto& part : relative) {
         current /= part;
-        if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST)
-            throw UpdateError("could not create " + current.string());
-        struct stat info {};
         // Only folders made here may hold the next part; nothing else can be in a fresh folder.
-        if (::lstat(current.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-            throw UpdateError("could not create " + current.string());
+        ensure_private_folder(current);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdint>
+
 #include "support/minisign_cli.h"
 #include "support/temp_folder.h"
 #include "update/error.h"
@@ -13,6 +15,19 @@ namespace {
 
 using testing_support::read_text;
 using testing_support::TempFolder;
+
+// The Unix link type as ZIP tools store it in the external attributes.
+constexpr zip_uint32_t unix_link_mode = 0120777;
+
+// Windows has no mode bits: there the user's temporary folder's access list keeps files private.
+void expect_mode([[maybe_unused]] const std::filesystem::path& path,
+                 [[maybe_unused]] unsigned mode) {
+#ifndef _WIN32
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode);
+#endif
+}
 
 std::span<const std::uint8_t> bytes_of(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -35,8 +50,7 @@ std::string make_zip(const std::vector<ZipEntrySpec>& entries) {
         const auto index = zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         EXPECT_GE(index, 0) << e.name;
         if (e.link)
-            zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX,
-                                             static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+            zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX, unix_link_mode << 16);
     }
     EXPECT_EQ(zip_close(zip), 0);
     return read_text(path);
@@ -78,9 +92,7 @@ TEST(InstallerPayload, BareInstallersBecomePrivateFilesWithTheirExtension) {
         EXPECT_EQ(prepared.path.parent_path(), root.path());
         EXPECT_EQ(prepared.path.extension(), ext);
         EXPECT_EQ(read_text(prepared.path), bytes);
-        struct stat info {};
-        ASSERT_EQ(::stat(prepared.path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        expect_mode(prepared.path, 0600u);
     }
 }
 
@@ -96,9 +108,7 @@ TEST(InstallerPayload, ZipHoldingAnMsiGivesTheWindowsInstallerLine) {
     EXPECT_EQ(prepared.path.filename(), "Brakmoor_0.1.8_x64.MSI");
     const auto folder = prepared.path.parent_path().parent_path();
     EXPECT_EQ(folder.parent_path(), root.path());
-    struct stat info {};
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    expect_mode(folder, 0700u);
 
     const auto command = installer_command(prepared.kind, prepared.path.string(),
                                            InstallMode::passive, {}, "C:\\Windows");

@@ -23,6 +23,10 @@ class PrivateFolder {
     bool keep_ = false;
 };
 
+// Makes the folder `path` (readable by this user only) unless a real folder is already there; a
+// file or a link in its place is refused. Throws UpdateError.
+void ensure_private_folder(const std::filesystem::path& path);
+
 // Creates `path`, which must not exist yet (links are not followed), readable by this user only.
 void write_new_private_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace update::testing_support {
@@ -9,8 +10,17 @@ namespace update::testing_support {
 class TempFolder {
   public:
     TempFolder() {
+#ifdef _WIN32
+        // No mkdtemp there; a random name made with create_directory serves a test as well.
+        std::random_device random;
+        do {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("update-test-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(path_));
+#else
         std::string name = (std::filesystem::temp_directory_path() / "update-test-XXXXXX").string();
         path_ = ::mkdtemp(name.data());
+#endif
     }
     ~TempFolder() {
         std::error_code ignored;
