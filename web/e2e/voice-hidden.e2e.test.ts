@@ -87,7 +87,7 @@ describe('voice activation in a hidden page', () => {
     await page.evaluate(`window.harness.connect(${args}, { talkMode: 'vad' }).then(() => true)`);
 
     await page.evaluate(COUNTERS);
-    const visibleChanges = await watchServer(3000);
+    const visibleChanges = await watchServer((LOUD_S + QUIET_S) * 1000);
     const visible = await page.evaluate<{ levels: number; frames: number }>(RATES);
 
     await chromium!.hide();
