@@ -16,7 +16,7 @@ function sine(a: number, cycles = 16): Uint8Array {
 }
 
 describe('levelFromTimeDomain', () => {
-  it('has the constants of Parts 3.4 and 4.4', () => {
+  it('has the constants the meter and voice activation share', () => {
     expect([LEVEL_FFT_SIZE, LEVEL_SMOOTHING, PEAK_WEIGHT, RMS_WEIGHT]).toEqual([
       2048, 0.35, 0.65, 2.2,
     ]);

@@ -1,5 +1,5 @@
 /**
- * Parts 3.4 and 4.4: the one microphone level measure, shared by the settings meter and the voice
+ * The one microphone level measure, shared by the settings meter and the voice
  * session's voice activation so that a threshold behaves the same in both.
  */
 

@@ -1,33 +1,45 @@
 // @vitest-environment jsdom
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { LEVEL_PROCESSOR } from './levelWindow';
 import { MIC_LEVEL_ERROR, useMicLevel } from './micLevel';
 import { type Deferred, deferred } from './test-support/deferred';
 
 let events: string[];
-let frames: Map<number, FrameRequestCallback>;
-let nextFrame: number;
 let contexts: FakeContext[];
 let streamAnswers: Deferred<MediaStream>[];
 let resumeGate: Deferred<void> | null;
-/** The byte value every analyser reading returns. */
-let sampleValue: number;
 
-class FakeAnalyser {
-  fftSize = 0;
-  smoothingTimeConstant = 0;
-  buffers: Uint8Array[] = [];
+/** The page side of the level processor; `deliver` plays one of its messages. */
+class FakeWorkletNode {
+  readonly port = {
+    onmessage: null as ((event: MessageEvent) => void) | null,
+    postMessage: (message: unknown) => events.push(`node ${String(message)}`),
+    close: () => events.push('port close'),
+  };
+  constructor(
+    readonly ctx: FakeContext,
+    readonly name: string,
+    readonly options: AudioWorkletNodeOptions,
+  ) {
+    ctx.nodes.push(this);
+  }
   connect = vi.fn();
-  getByteTimeDomainData(buf: Uint8Array) {
-    this.buffers.push(buf);
-    buf.fill(sampleValue);
+  disconnect() {}
+  deliver(level: number) {
+    act(() => this.port.onmessage?.({ data: level } as MessageEvent));
   }
 }
 
 class FakeContext {
   readonly id = contexts.length + 1;
-  analyser = new FakeAnalyser();
+  readonly sampleRate = 48000;
+  readonly state = 'running';
+  nodes: FakeWorkletNode[] = [];
   sourceConnected: unknown[] = [];
+  readonly audioWorklet = { addModule: vi.fn(async (_url: string) => undefined) };
+  addEventListener() {}
+  removeEventListener() {}
   closed = false;
   destination = { kind: 'destination' };
   constructor() {
@@ -43,10 +55,7 @@ class FakeContext {
     return Promise.resolve();
   }
   createMediaStreamSource() {
-    return { connect: (node: unknown) => this.sourceConnected.push(node) };
-  }
-  createAnalyser() {
-    return this.analyser;
+    return { connect: (node: unknown) => this.sourceConnected.push(node), disconnect() {} };
   }
 }
 
@@ -62,36 +71,17 @@ const getUserMedia = vi.fn((constraints: MediaStreamConstraints) => {
   return answer.promise;
 });
 
-/** Runs the pending animation frame callbacks once. */
-function runFrame() {
-  const pending = [...frames.entries()];
-  frames.clear();
-  act(() => {
-    for (const [, cb] of pending) cb(0);
-  });
-}
-
 const flush = () => act(async () => {});
 
 beforeEach(() => {
   events = [];
-  frames = new Map();
-  nextFrame = 1;
   contexts = [];
   streamAnswers = [];
   resumeGate = null;
-  sampleValue = 128;
   getUserMedia.mockClear();
   vi.stubGlobal('navigator', { mediaDevices: { getUserMedia } });
   vi.stubGlobal('AudioContext', FakeContext);
-  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => {
-    frames.set(nextFrame, cb);
-    return nextFrame++;
-  });
-  vi.stubGlobal('cancelAnimationFrame', (id: number) => {
-    frames.delete(id);
-    events.push(`cancel ${id}`);
-  });
+  vi.stubGlobal('AudioWorkletNode', FakeWorkletNode);
 });
 afterEach(() => vi.unstubAllGlobals());
 
@@ -115,27 +105,22 @@ describe('useMicLevel', () => {
     });
   });
 
-  it('measures every animation frame into one buffer per run, heard by nobody', async () => {
+  it('shows each reading of the level processor, which nobody hears', async () => {
     const { result } = renderHook(() => useMicLevel(true, 'mic-1'));
     streamAnswers[0].resolve(fakeStream('s1'));
     await flush();
     const ctx = contexts[0];
-    expect(ctx.analyser.fftSize).toBe(2048);
-    expect(ctx.analyser.smoothingTimeConstant).toBe(0.35);
-    expect(ctx.sourceConnected).toEqual([ctx.analyser]);
-    expect(ctx.analyser.connect).not.toHaveBeenCalled();
-    runFrame();
+    expect(ctx.audioWorklet.addModule).toHaveBeenCalledTimes(1);
+    const [node] = ctx.nodes;
+    expect(node.name).toBe(LEVEL_PROCESSOR);
+    expect(node.options).toMatchObject({ numberOfInputs: 1, numberOfOutputs: 0 });
+    expect(ctx.sourceConnected).toEqual([node]);
+    expect(node.connect).not.toHaveBeenCalled();
     expect(result.current).toEqual({ level: 0, error: null });
-    sampleValue = 0; // full scale
-    runFrame();
+    node.deliver(1);
     expect(result.current.level).toBe(1);
-    sampleValue = 128 + 4; // constant 1/32: 0.65/32 + 2.2/32
-    runFrame();
-    expect(result.current.level).toBeCloseTo(2.85 / 32, 12);
-    const buffers = ctx.analyser.buffers;
-    expect(buffers).toHaveLength(3);
-    expect(buffers[0].length).toBe(2048);
-    expect(buffers.every((b) => b === buffers[0])).toBe(true);
+    node.deliver(2.85 / 32);
+    expect(result.current.level).toBe(2.85 / 32);
   });
 
   it('shows the fixed message and level 0 when access is refused', async () => {
@@ -164,12 +149,11 @@ describe('useMicLevel', () => {
     });
     streamAnswers[0].resolve(fakeStream('s1'));
     await flush();
-    sampleValue = 0;
-    runFrame();
+    contexts[0].nodes[0].deliver(1);
     expect(result.current.level).toBe(1);
     rerender({ active: false });
-    expect(events.slice(-3)).toEqual([expect.stringMatching(/^cancel /), 's1 stop', 'ctx1 close']);
-    expect(frames.size).toBe(0);
+    expect(events.slice(-4)).toEqual(['node stop', 'port close', 's1 stop', 'ctx1 close']);
+    expect(contexts[0].nodes[0].port.onmessage).toBeNull();
     expect(result.current).toEqual({ level: 0, error: null });
   });
 
@@ -180,7 +164,6 @@ describe('useMicLevel', () => {
     await flush();
     expect(events).toContain('late stop');
     expect(contexts).toHaveLength(0);
-    expect(frames.size).toBe(0);
   });
 
   it('a run still waiting for its context releases stream and context', async () => {
@@ -193,7 +176,7 @@ describe('useMicLevel', () => {
     await flush();
     expect(events).toContain('s1 stop');
     expect(contexts[0].closed).toBe(true);
-    expect(frames.size).toBe(0);
+    expect(contexts[0].nodes).toHaveLength(0);
   });
 
   it('switching the microphone closes the old stream and context before the new ones are used', async () => {

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { LEVEL_FFT_SIZE, LEVEL_SMOOTHING, levelFromTimeDomain } from './level';
+import { LevelMeter, createLevelNode } from './levelMeter';
 
 export const MIC_LEVEL_ERROR = 'Mikrofon-Zugriff nötig für den Pegel.';
 
@@ -22,9 +22,9 @@ export function meterConstraints(microphoneId: string): MediaStreamConstraints {
 }
 
 /**
- * The live level of the chosen microphone while `active`. Restarts when `active` or
- * `microphoneId` changes; each run releases its stream and audio context when it stops, also when
- * it was still waiting for either.
+ * The live level of the chosen microphone while `active`, from the same audio-thread processor
+ * as voice activation. Restarts when `active` or `microphoneId` changes; each run releases its
+ * meter, stream and audio context when it stops, also when it was still waiting for any of them.
  */
 export function useMicLevel(active: boolean, microphoneId: string): MicLevel {
   const [level, setLevel] = useState(0);
@@ -35,11 +35,11 @@ export function useMicLevel(active: boolean, microphoneId: string): MicLevel {
     let stopped = false;
     let stream: MediaStream | null = null;
     let ctx: AudioContext | null = null;
-    let raf = 0;
+    let meter: LevelMeter | null = null;
 
     const release = () => {
-      if (raf !== 0) cancelAnimationFrame(raf);
-      raf = 0;
+      meter?.stop();
+      meter = null;
       if (stream) for (const track of stream.getTracks()) track.stop();
       stream = null;
       if (ctx) void ctx.close().catch(() => undefined);
@@ -55,20 +55,11 @@ export function useMicLevel(active: boolean, microphoneId: string): MicLevel {
         ctx = context;
         await context.resume();
         if (stopped) return release();
-        const source = context.createMediaStreamSource(obtained);
-        const analyser = context.createAnalyser();
-        analyser.fftSize = LEVEL_FFT_SIZE;
-        analyser.smoothingTimeConstant = LEVEL_SMOOTHING;
-        source.connect(analyser);
-        const buf = new Uint8Array(analyser.fftSize); // once per run, reused every frame
-        const frame = () => {
-          if (stopped) return;
-          analyser.getByteTimeDomainData(buf);
-          setLevel(levelFromTimeDomain(buf));
-          raf = requestAnimationFrame(frame);
-        };
+        const listener = { sample: (value: number) => setLevel(value) };
+        const started = await LevelMeter.start(context, obtained, createLevelNode, listener, 0);
+        meter = started;
+        if (stopped) return release();
         setError(null);
-        raf = requestAnimationFrame(frame);
       } catch {
         if (stopped) return release();
         release();

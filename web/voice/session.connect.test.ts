@@ -35,7 +35,7 @@ describe('VoiceSession.connect', () => {
     expect(t.session.isTalking()).toBe(false);
     expect(t.session.connected).toBe(true);
     expect(t.ctx.gains[0].outputs.has(t.ctx.destination)).toBe(true);
-    expect(t.frames.size).toBe(1);
+    expect(t.timers.size).toBe(1);
     expect(t.statuses).toEqual([
       'Connected as 7656 · room peers: 1 · interest ≤125m · PTT · falloff + 3D pan (0–100m)',
     ]);
@@ -89,8 +89,9 @@ describe('VoiceSession.connect', () => {
     expect(t.deps.getUserMedia).toHaveBeenCalledTimes(2);
     expect(t.deps.getUserMedia).toHaveBeenLastCalledWith({ audio: true, video: false });
     expect(console.warn).toHaveBeenCalledWith('VAD monitor setup failed:', expect.any(Error));
-    t.frame(16);
+    t.tick(501);
     expect(t.session.getLocalLevel()).toBe(0);
+    expect(t.session.isLevelStalled()).toBe(true);
   });
 });
 
@@ -113,7 +114,8 @@ describe('VoiceSession.disconnect', () => {
     await t.session.connect('ws://lk', 'tok', '1', { talkMode: 'vad' });
     t.room.disconnect.mockRejectedValueOnce(new Error('socket gone'));
     await expect(t.session.disconnect()).rejects.toThrow('socket gone');
-    expect(t.frames.size).toBe(0);
+    expect(t.timers.size).toBe(0);
+    expect(t.levelNodes[0].port.closed).toBe(true);
     expect(t.monitorTrack.stop).toHaveBeenCalled();
     expect(t.tracks[0].stopped).toBe(true);
     expect(t.session.localTrack).toBeNull();

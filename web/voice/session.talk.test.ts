@@ -1,7 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { levelFromTimeDomain } from '../services/level';
+import { LEVEL_NO_INPUT } from '../services/levelWindow';
 import { vadDecision } from './talkGate';
+import { STATUS_LEVEL_RESUMED, STATUS_LEVEL_STALLED } from './vadLoop';
 import { fakeSession, flush } from './test-support/fakeSession';
 
 afterEach(() => vi.restoreAllMocks());
@@ -22,80 +24,75 @@ describe('vadDecision', () => {
   });
 });
 
-/** A connected session whose monitor reads a steady level chosen by the test. */
+/** A connected session whose level processor is played by the test. */
 async function vadSession(mode: 'vad' | 'ptt' = 'vad', threshold = 0.06) {
   const t = fakeSession();
   await t.session.connect('ws://lk', 'tok', '1', { talkMode: mode, vadThreshold: threshold });
-  const analyser = t.ctx.analysers[0];
-  // A peak of p alone gives the level 0.65 p + 2.2 rms; one sample keeps rms tiny.
-  const setLevel = (loud: boolean) => {
-    analyser.fill = 128;
-    analyser.samples = loud ? Array.from({ length: 2048 }, (_, i) => (i % 2 ? 255 : 1)) : [];
-  };
-  const track = t.tracks[0];
-  return { ...t, setLevel, track };
+  const state = () => ({ talking: t.session.isTalking(), muted: t.tracks.at(-1)!.isMuted });
+  return { ...t, track: t.tracks[0], state };
 }
 
-describe('VoiceSession talk gating', () => {
-  it('opens on a loud sample, holds through 300 ms of silence, closes after 350 ms', async () => {
-    const t = await vadSession();
-    t.setLevel(true);
-    t.frame(1000);
-    await flush();
-    expect(t.session.isTalking()).toBe(true);
-    expect(t.track.isMuted).toBe(false);
-    expect(t.session.getLocalLevel()).toBe(1);
+const OPEN = { talking: true, muted: false };
+const CLOSED = { talking: false, muted: true };
 
-    t.setLevel(false);
-    t.frame(1300);
+describe('VoiceSession talk gating on level readings', () => {
+  it('asks for at least 40 readings a second and measures the monitor stream', async () => {
+    const t = await vadSession();
+    const node = t.levelNodes[0];
+    expect(t.ctx.sampleRate / node.framesPerPost).toBeGreaterThanOrEqual(40);
+    expect(t.ctx.sources.at(-1)!.outputs.has(node)).toBe(true);
+    expect(node.outputs.size).toBe(0);
+  });
+
+  it('opens on a loud reading, holds through 300 ms of quiet, closes after 350 ms', async () => {
+    const t = await vadSession();
+    t.level(0.5, 20);
     await flush();
-    expect(t.session.isTalking()).toBe(true);
-    t.frame(1351);
+    expect(t.state()).toEqual(OPEN);
+    expect(t.session.getLocalLevel()).toBe(0.5);
+    t.level(0.01, 300);
     await flush();
-    expect(t.session.isTalking()).toBe(false);
-    expect(t.track.isMuted).toBe(true);
-    expect(t.session.getLocalLevel()).toBe(0);
+    expect(t.state()).toEqual(OPEN);
+    t.level(0.01, 100);
+    await flush();
+    expect(t.state()).toEqual(CLOSED);
+    expect(t.session.getLocalLevel()).toBe(0.01);
   });
 
   it('opens at a level exactly at the threshold', async () => {
     const reading = new Uint8Array(2048).fill(128);
     reading[0] = 192;
-    const t = await vadSession('vad', levelFromTimeDomain(reading));
-    t.ctx.analysers[0].samples = [192];
-    t.frame(10);
+    const threshold = levelFromTimeDomain(reading);
+    const t = await vadSession('vad', threshold);
+    t.level(threshold, 20);
     await flush();
-    expect(t.session.getLocalLevel()).toBe(t.session.vadThreshold);
-    expect(t.session.isTalking()).toBe(true);
+    expect(t.session.vadThreshold).toBe(threshold);
+    expect(t.state()).toEqual(OPEN);
   });
 
-  it('keeps the microphone open through silence while the key is held, closes on the next frame after', async () => {
+  it('keeps the microphone open through quiet while the key is held, closes on the next reading after', async () => {
     const t = await vadSession();
-    t.setLevel(false);
     await t.session.setPttHeld(true);
-    expect(t.track.isMuted).toBe(false);
-    t.frame(2000);
-    t.frame(3000);
+    t.level(0, 1000);
     await flush();
-    expect(t.session.isTalking()).toBe(true);
+    expect(t.state()).toEqual(OPEN);
     await t.session.setPttHeld(false);
     expect(t.session.isTalking()).toBe(true);
-    t.frame(3016);
+    t.level(0, 20);
     await flush();
-    expect(t.session.isTalking()).toBe(false);
-    expect(t.track.isMuted).toBe(true);
+    expect(t.state()).toEqual(CLOSED);
   });
 
   it('reports the level in push-to-talk mode but never opens on it', async () => {
     const t = await vadSession('ptt');
-    t.setLevel(true);
-    t.frame(10);
+    t.level(1, 100);
     await flush();
     expect(t.session.getLocalLevel()).toBe(1);
-    expect(t.session.isTalking()).toBe(false);
+    expect(t.state()).toEqual(CLOSED);
     await t.session.setPttHeld(true);
-    expect(t.track.isMuted).toBe(false);
+    expect(t.state()).toEqual(OPEN);
     await t.session.setPttHeld(false);
-    expect(t.track.isMuted).toBe(true);
+    expect(t.state()).toEqual(CLOSED);
   });
 
   it('switching to push-to-talk closes an open microphone at once and forgets the key', async () => {
@@ -127,15 +124,111 @@ describe('VoiceSession talk gating', () => {
     t.session.setVadThreshold(value);
     expect(t.session.vadThreshold).toBe(stored);
   });
+});
 
-  it('takes no samples without animation frames: the level and the track stay', async () => {
+describe('VoiceSession voice activation fails closed', () => {
+  /** An open microphone in voice activation, readings flowing until the page clock reads 100. */
+  async function openSession() {
     const t = await vadSession();
-    t.setLevel(true);
-    t.frame(10);
+    t.level(0.5, 100);
     await flush();
-    t.setLevel(false);
+    expect(t.state()).toEqual(OPEN);
+    return t;
+  }
+
+  it('closes when no reading came for more than 500 ms, and says so until readings return', async () => {
+    const t = await openSession();
+    const last = t.clock.now;
+    t.tick(last + 500);
     await flush();
-    expect(t.session.getLocalLevel()).toBe(1);
-    expect(t.session.isTalking()).toBe(true);
+    expect(t.state()).toEqual(OPEN);
+    t.tick(last + 501);
+    await flush();
+    expect(t.state()).toEqual(CLOSED);
+    expect(t.session.isLevelStalled()).toBe(true);
+    expect(t.session.getLocalLevel()).toBe(0);
+    expect(t.statuses.at(-1)).toBe(STATUS_LEVEL_STALLED);
+    t.tick(last + 2000);
+    expect(t.statuses.filter((s) => s === STATUS_LEVEL_STALLED)).toHaveLength(1);
+
+    t.level(0.5, 20);
+    await flush();
+    expect(t.session.isLevelStalled()).toBe(false);
+    expect(t.statuses.at(-1)).toBe(STATUS_LEVEL_RESUMED);
+    expect(t.state()).toEqual(OPEN);
+  });
+
+  it.each([
+    [
+      'the monitor track ended',
+      (t: Awaited<ReturnType<typeof openSession>>) =>
+        t.monitorTrack.dispatchEvent(new Event('ended')),
+    ],
+    [
+      'the audio context stopped',
+      (t: Awaited<ReturnType<typeof openSession>>) => t.ctx.setState('suspended'),
+    ],
+  ])('closes at once, without waiting for a timer, when %s', async (_name, lose) => {
+    const t = await openSession();
+    lose(t);
+    await flush();
+    expect(t.state()).toEqual(CLOSED);
+    expect(t.session.isLevelStalled()).toBe(true);
+    expect(t.statuses.at(-1)).toBe(STATUS_LEVEL_STALLED);
+  });
+
+  it('after the monitor track ended, the silence its source still gives is no reading', async () => {
+    const t = await openSession();
+    t.monitorTrack.dispatchEvent(new Event('ended'));
+    t.level(0.5, 1000);
+    t.tick(t.clock.now);
+    await flush();
+    expect(t.state()).toEqual(CLOSED);
+    expect(t.session.getLocalLevel()).toBe(0);
+  });
+
+  it('the processor’s messages without input close it once 500 ms have passed, timers or not', async () => {
+    const t = await openSession();
+    t.level(LEVEL_NO_INPUT, 400);
+    await flush();
+    expect(t.state()).toEqual(OPEN);
+    t.level(LEVEL_NO_INPUT, 200);
+    await flush();
+    expect(t.state()).toEqual(CLOSED);
+    expect(t.session.isLevelStalled()).toBe(true);
+  });
+
+  it('lets the key open a stalled microphone while held, and closes it on release', async () => {
+    const t = await openSession();
+    t.tick(t.clock.now + 600);
+    await t.session.setPttHeld(true);
+    t.tick(t.clock.now + 100);
+    await flush();
+    expect(t.state()).toEqual(OPEN);
+    await t.session.setPttHeld(false);
+    await flush();
+    expect(t.state()).toEqual(CLOSED);
+  });
+
+  it('in push-to-talk mode a stall neither reports nor touches the track', async () => {
+    const t = await vadSession('ptt');
+    await t.session.setPttHeld(true);
+    t.tick(1000);
+    await flush();
+    expect(t.state()).toEqual(OPEN);
+    expect(t.session.isLevelStalled()).toBe(false);
+    expect(t.statuses).not.toContain(STATUS_LEVEL_STALLED);
+  });
+
+  it('a new microphone gets a new processor; the old one is told to stop', async () => {
+    const t = await openSession();
+    await t.session.setMicrophone('usb');
+    const [old, fresh] = t.levelNodes;
+    expect(old.port.sent).toEqual(['stop']);
+    expect(old.port.onmessage).toBeNull();
+    expect(fresh.port.onmessage).not.toBeNull();
+    t.level(0, 400);
+    await flush();
+    expect(t.state()).toEqual(CLOSED);
   });
 });

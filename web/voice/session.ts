@@ -9,7 +9,7 @@ import {
   type Room,
   type TrackPublication,
 } from 'livekit-client';
-import { levelFromTimeDomain } from '../services/level';
+import { LevelMeter } from '../services/levelMeter';
 import type { WorldPlayer, WorldPosition } from '../services/world';
 import { FacingTracker } from './facing';
 import { InterestSet } from './interest';
@@ -46,8 +46,9 @@ import {
 } from './statusText';
 import { SubscriptionPermissions } from './subscriptionPermissions';
 import { isAudio, syncAudioSubscriptions } from './subscriptions';
-import { VAD_THRESHOLD_MAX, VAD_THRESHOLD_MIN, vadDecision } from './talkGate';
-import { createMonitorNodes, disconnectQuietly, openMonitorStream } from './vadMonitor';
+import { VAD_THRESHOLD_MAX, VAD_THRESHOLD_MIN } from './talkGate';
+import { VadLoop } from './vadLoop';
+import { disconnectQuietly, openMonitorStream } from './vadMonitor';
 import type { NearbyPlayer, RemoteLevel, TalkMode, VoiceConnectOptions } from './voiceTypes';
 
 export type { NearbyPlayer, RemoteLevel, TalkMode, VoiceConnectOptions } from './voiceTypes';
@@ -82,12 +83,10 @@ export class VoiceSession {
   facing = new FacingTracker();
   readonly interest = new InterestSet();
   readonly onStatus: (text: string) => void;
-  vadRaf = 0;
-  vadAnalyser: AnalyserNode | null = null;
-  vadSource: MediaStreamAudioSourceNode | null = null;
+  /** Voice activation, fed by the level meter of the monitor stream. */
+  readonly vad: VadLoop;
+  vadMeter: LevelMeter | null = null;
   monitorStream: MediaStream | null = null;
-  vadBuf: Uint8Array<ArrayBuffer> = new Uint8Array(0);
-  vadLastAbove = 0;
   localLevel = 0;
   /** Output routing of the master gain (device choice, with the pre-110 Chromium fallback). */
   output: OutputSink | null = null;
@@ -101,6 +100,7 @@ export class VoiceSession {
     this.onStatus = onStatus;
     this.deps = deps;
     this.room = deps.createRoom();
+    this.vad = new VadLoop(this, deps, (text) => this.report(text));
   }
 
   get connected(): boolean {
@@ -248,8 +248,10 @@ export class VoiceSession {
       await this.setTalking(held);
       return;
     }
-    // Voice activation: the key forces the microphone open; on release the next sample decides.
+    // Voice activation: the key forces the microphone open; on release the next sample decides
+    // (or, with no level coming, the loop closes it at once).
     if (held) await this.setTalking(true);
+    else this.vad.keyReleased();
   }
 
   setTalkMode(mode: TalkMode): void {
@@ -277,7 +279,12 @@ export class VoiceSession {
     return this.talking;
   }
 
-  /** Never rejects: without a monitor the level reads 0 and only the key opens the microphone. */
+  /** True while voice activation keeps the microphone closed because no level reading comes. */
+  isLevelStalled(): boolean {
+    return this.vad.isStalled();
+  }
+
+  /** Never rejects: without a monitor no level comes, and voice activation stays closed. */
   async setupVadMonitor(): Promise<void> {
     this.stopVadMonitor();
     const ctx = this.audioCtx;
@@ -286,19 +293,24 @@ export class VoiceSession {
       await ctx.resume();
       const stream = await openMonitorStream(this.deps.getUserMedia, this.micDeviceId);
       this.monitorStream = stream;
-      const nodes = createMonitorNodes(ctx, stream);
-      this.vadSource = nodes.source;
-      this.vadAnalyser = nodes.analyser;
-      this.vadBuf = nodes.buf;
+      const listener = {
+        sample: (level: number, at: number) => this.sampleVad(level, at),
+        noInput: () => this.vad.noInput(),
+        lost: () => this.vad.lost(),
+      };
+      const start = this.deps.now();
+      const meter = await LevelMeter.start(ctx, stream, this.deps.createLevelNode, listener, start);
+      // A newer setup or a disconnect may have run while the meter was starting.
+      if (this.monitorStream !== stream) meter.stop();
+      else this.vadMeter = meter;
     } catch (err) {
       console.warn('VAD monitor setup failed:', err);
     }
   }
 
   stopVadMonitor(): void {
-    disconnectQuietly(this.vadSource, this.vadAnalyser);
-    this.vadSource = null;
-    this.vadAnalyser = null;
+    this.vadMeter?.stop();
+    this.vadMeter = null;
     if (this.monitorStream) {
       for (const track of this.monitorStream.getTracks()) track.stop();
       this.monitorStream = null;
@@ -306,35 +318,16 @@ export class VoiceSession {
   }
 
   startVadLoop(): void {
-    this.stopVadLoop();
-    const tick = (): void => {
-      this.vadRaf = this.deps.requestFrame(tick);
-      this.sampleVad();
-    };
-    this.vadRaf = this.deps.requestFrame(tick);
+    this.vad.start();
   }
 
   stopVadLoop(): void {
-    if (this.vadRaf !== 0) this.deps.cancelFrame(this.vadRaf);
-    this.vadRaf = 0;
+    this.vad.stop();
   }
 
-  sampleVad(): void {
-    const analyser = this.vadAnalyser;
-    if (!analyser) {
-      this.localLevel = 0;
-      return;
-    }
-    analyser.getByteTimeDomainData(this.vadBuf);
-    const level = levelFromTimeDomain(this.vadBuf);
-    this.localLevel = level;
-    if (this.talkMode !== 'vad' || this.pttHeld) return;
-    const state = { talking: this.talking, lastAbove: this.vadLastAbove };
-    const { lastAbove, action } = vadDecision(level, this.vadThreshold, this.deps.now(), state);
-    this.vadLastAbove = lastAbove;
-    // Nobody waits for the loop's requests; a failed mute shows only in the track's state.
-    if (action === 'open') void this.setTalking(true).catch(() => undefined);
-    if (action === 'close') void this.setTalking(false).catch(() => undefined);
+  /** One level reading from the monitor, at `at` ms on the audio clock. */
+  sampleVad(level: number, at: number): void {
+    this.vad.sample(level, at);
   }
 
   // ---- world frames and subscriptions --------------------------------------------------------

@@ -4,6 +4,7 @@ import {
   type AudioCaptureOptions,
   type LocalAudioTrack,
 } from 'livekit-client';
+import { createLevelNode, type CreateLevelNode } from '../services/levelMeter';
 import { ROOM_OPTIONS } from './roomOptions';
 import type { GetUserMedia } from './vadMonitor';
 
@@ -13,8 +14,9 @@ export interface VoiceSessionDeps {
   createLocalAudioTrack(options: AudioCaptureOptions): Promise<LocalAudioTrack>;
   createAudioContext(): AudioContext;
   getUserMedia: GetUserMedia;
-  requestFrame(callback: () => void): number;
-  cancelFrame(handle: number): void;
+  createLevelNode: CreateLevelNode;
+  /** A repeating timer that does not depend on rendering; returns its cancel function. */
+  startTimer(callback: () => void, ms: number): () => void;
   now(): number;
   document: Document;
 }
@@ -25,8 +27,11 @@ export function browserDeps(): VoiceSessionDeps {
     createLocalAudioTrack: (options) => createLocalAudioTrack(options),
     createAudioContext: () => new AudioContext(),
     getUserMedia: (constraints) => navigator.mediaDevices.getUserMedia(constraints),
-    requestFrame: (callback) => requestAnimationFrame(callback),
-    cancelFrame: (handle) => cancelAnimationFrame(handle),
+    createLevelNode,
+    startTimer: (callback, ms) => {
+      const handle = setInterval(callback, ms);
+      return () => clearInterval(handle);
+    },
     now: () => performance.now(),
     document,
   };

@@ -1,4 +1,3 @@
-import { LEVEL_FFT_SIZE, LEVEL_SMOOTHING } from '../services/level';
 import { MIC_PROCESSING } from './roomOptions';
 
 export type GetUserMedia = (constraints: MediaStreamConstraints) => Promise<MediaStream>;
@@ -19,22 +18,6 @@ export async function openMonitorStream(
   } catch {
     return await getUserMedia({ audio: true, video: false });
   }
-}
-
-export interface MonitorNodes {
-  source: MediaStreamAudioSourceNode;
-  analyser: AnalyserNode;
-  buf: Uint8Array<ArrayBuffer>;
-}
-
-/** Source → analyser and nothing further: the monitor is never heard. */
-export function createMonitorNodes(ctx: BaseAudioContext, stream: MediaStream): MonitorNodes {
-  const source = (ctx as AudioContext).createMediaStreamSource(stream);
-  const analyser = ctx.createAnalyser();
-  analyser.fftSize = LEVEL_FFT_SIZE;
-  analyser.smoothingTimeConstant = LEVEL_SMOOTHING;
-  source.connect(analyser);
-  return { source, analyser, buf: new Uint8Array(analyser.fftSize) };
 }
 
 /** Disconnects audio nodes, ignoring nodes that are already gone. */

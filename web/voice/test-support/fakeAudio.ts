@@ -65,7 +65,32 @@ export class FakeOscillator extends FakeNode {
   }
 }
 
-export class FakeAudioContext {
+/** The page side of a worklet's message port; `deliver` plays a message from the processor. */
+export class FakePort {
+  onmessage: ((event: MessageEvent) => void) | null = null;
+  readonly sent: unknown[] = [];
+  closed = false;
+  postMessage(message: unknown): void {
+    this.sent.push(message);
+  }
+  close(): void {
+    this.closed = true;
+  }
+  deliver(data: number): void {
+    this.onmessage?.({ data } as MessageEvent);
+  }
+}
+
+/** The level processor's node as the page sees it. */
+export class FakeLevelNode extends FakeNode {
+  readonly port = new FakePort();
+  constructor(readonly framesPerPost: number) {
+    super();
+  }
+}
+
+export class FakeAudioContext extends EventTarget {
+  readonly sampleRate = 48000;
   readonly destination = new FakeNode();
   readonly listener = {
     positionX: new FakeParam(5),
@@ -90,11 +115,16 @@ export class FakeAudioContext {
 
   async resume(): Promise<void> {
     this.resumes++;
-    this.state = 'running';
+    this.setState('running');
   }
   async close(): Promise<void> {
     this.closed = true;
-    this.state = 'closed';
+    this.setState('closed');
+  }
+  /** Changes the state and fires `statechange`, as the engine does. */
+  setState(state: string): void {
+    this.state = state;
+    this.dispatchEvent(new Event('statechange'));
   }
   createGain(): FakeGain {
     return push(this.gains, new FakeGain());

@@ -1,18 +1,22 @@
 import type { LocalAudioTrack, Room } from 'livekit-client';
 import { vi } from 'vitest';
 import { VoiceSession, type VoiceSessionDeps } from '../session';
-import { FakeAudioContext, asReal } from './fakeAudio';
+import { FakeAudioContext, FakeLevelNode, asReal } from './fakeAudio';
 import { FakeLocalTrack, FakeRoom } from './fakeRoom';
 
-/** A session wired to fakes, with a hand-driven clock and animation frames. */
+/**
+ * A session wired to fakes, with a hand-driven page clock, timers and level processor: `level`
+ * plays readings from the processor, `tick` moves the page clock and runs the timers.
+ */
 export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
   const room = new FakeRoom();
   const tracks: FakeLocalTrack[] = [];
   const statuses: string[] = [];
-  const frames = new Map<number, () => void>();
-  let nextFrame = 1;
+  const timers = new Set<() => void>();
+  const levelNodes: FakeLevelNode[] = [];
   const clock = { now: 0 };
-  const monitorTrack = { stop: vi.fn() };
+  const monitorTrack = Object.assign(new EventTarget(), { stop: vi.fn() });
+  const monitorStream = { getTracks: () => [monitorTrack], getAudioTracks: () => [monitorTrack] };
   const deps: VoiceSessionDeps = {
     createRoom: () => asReal<Room>(room),
     createLocalAudioTrack: vi.fn(async () => {
@@ -21,24 +25,39 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
       return asReal<LocalAudioTrack>(track);
     }),
     createAudioContext: () => asReal<AudioContext>(ctx),
-    getUserMedia: vi.fn(async () => asReal<MediaStream>({ getTracks: () => [monitorTrack] })),
-    requestFrame: (callback) => {
-      frames.set(nextFrame, callback);
-      return nextFrame++;
+    getUserMedia: vi.fn(async () => asReal<MediaStream>(monitorStream)),
+    createLevelNode: vi.fn(async (_ctx: BaseAudioContext, framesPerPost: number) => {
+      const node = new FakeLevelNode(framesPerPost);
+      levelNodes.push(node);
+      return asReal<AudioWorkletNode>(node);
+    }),
+    startTimer: (callback) => {
+      timers.add(callback);
+      return () => timers.delete(callback);
     },
-    cancelFrame: (handle) => frames.delete(handle),
     now: () => clock.now,
     document,
   };
   const session = new VoiceSession((text) => statuses.push(text), deps);
-  /** Runs the pending animation frames once, at `at` ms. */
-  const frame = (at: number): void => {
+  /** Moves the page clock to `at` ms and runs every timer once. */
+  const tick = (at: number): void => {
     clock.now = at;
-    const pending = [...frames.values()];
-    frames.clear();
-    for (const callback of pending) callback();
+    for (const callback of [...timers]) callback();
   };
-  return { session, room, ctx, tracks, statuses, deps, frames, frame, clock, monitorTrack };
+  /**
+   * Plays `ms` of readings of `value` from the latest processor, moving the page clock along
+   * with the audio clock.
+   */
+  const level = (value: number, ms: number): void => {
+    const node = levelNodes.at(-1)!;
+    const step = (node.framesPerPost * 1000) / ctx.sampleRate;
+    for (let t = 0; t < ms; t += step) {
+      clock.now += step;
+      node.port.deliver(value);
+    }
+  };
+  const parts = { session, room, ctx, tracks, statuses, deps, timers, levelNodes, clock };
+  return { ...parts, tick, level, monitorTrack };
 }
 
 /** Lets every already settled promise continuation run. */
