@@ -92,7 +92,11 @@ export class FakeAudioContext {
     this.resumes++;
     this.state = 'running';
   }
+  closeCalls = 0;
   async close(): Promise<void> {
+    // A real context rejects a second close.
+    if (this.closed) throw new DOMException('already closed', 'InvalidStateError');
+    this.closeCalls++;
     this.closed = true;
     this.state = 'closed';
   }
