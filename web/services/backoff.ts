@@ -28,7 +28,7 @@ export function retryWithBackoff(attempt: (wanted: () => boolean) => Promise<boo
   const run = async () => {
     timer = undefined;
     if (cancelled) return;
-    let done = false;
+    let done: boolean;
     try {
       done = await attempt(wanted);
     } catch {

@@ -39,6 +39,10 @@ export function useVoice(deps: ShellDeps, shellRef: ShellRef, hooks: VoiceHooks)
   /** The session whose connect completed; only its room events count. */
   const liveRef = useRef<VoiceSessionApi | null>(null);
   const retrierRef = useRef<Retrier | null>(null);
+  /** Room events reach the newest `onLink` through this (it is defined further down). */
+  const linkHandlerRef = useRef<(session: VoiceSessionApi, event: VoiceLinkEvent) => void>(
+    () => undefined,
+  );
   const hooksRef = useRef(hooks);
   useEffect(() => {
     hooksRef.current = hooks;
@@ -141,7 +145,6 @@ export function useVoice(deps: ShellDeps, shellRef: ShellRef, hooks: VoiceHooks)
     },
     [shellRef, debugStatus, goLive, rejoin, stopRetrying],
   );
-  const linkHandlerRef = useRef(onLink);
   useEffect(() => {
     linkHandlerRef.current = onLink;
   }, [onLink]);
