@@ -1,5 +1,5 @@
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
@@ -22,7 +22,8 @@ const LOST = 'Verbindung verloren – verbinde neu …';
 const bot = { id: '76561199000000001', name: 'Aldric' };
 
 describe('connections that break during a call', () => {
-  const parts = new StackParts(mkdtempSync(path.join(tmpdir(), 'brakmoor-conn-')), webDist);
+  const dataDir = mkdtempSync(path.join(tmpdir(), 'brakmoor-conn-'));
+  const parts = new StackParts(dataDir, webDist);
   let browser: Browser;
   let context: BrowserContext | null = null;
   let room = '';
@@ -40,6 +41,7 @@ describe('connections that break during a call', () => {
   afterAll(async () => {
     await browser?.close();
     await parts.stopAll();
+    rmSync(dataDir, { recursive: true, force: true });
   });
 
   /** A fresh profile with a player signed in through the control API, debug read-outs on. */
@@ -69,7 +71,7 @@ describe('connections that break during a call', () => {
 
   /** The app's files from the build folder, so the page loads while the backend is down. */
   async function serveApp(ctx: BrowserContext) {
-    await ctx.route(`${backendUrl}/app/**`, async (route) => {
+    await ctx.route(isAppFile, async (route) => {
       const rel = new URL(route.request().url()).pathname.replace(/^\/app\/?/, '') || 'index.html';
       const file = path.join(webDist, path.normalize(rel));
       const type = file.endsWith('.js')
@@ -218,6 +220,14 @@ async function remoteGain(page: Page): Promise<number> {
   if ((await line.count()) === 0) return 0;
   const match = /gain (\d+)%/.exec((await line.textContent()) ?? '');
   return match ? Number(match[1]) : 0;
+}
+
+function isAppFile(url: URL): boolean {
+  const { pathname } = url;
+  return (
+    url.origin === backendUrl &&
+    (pathname === '/app' || pathname.startsWith('/app/') || pathname.startsWith('/assets/'))
+  );
 }
 
 /** A process and all its descendants. */
