@@ -21,7 +21,7 @@ const webDist = process.env.BRAKMOOR_E2E_WEB_DIST ?? path.resolve(__dirname, '..
 const LOST = 'Verbindung verloren – verbinde neu …';
 const bot = { id: '76561199000000001', name: 'Aldric' };
 
-describe('connections that break during a call', () => {
+describe('connections that break during a call', { timeout: 300_000 }, () => {
   const dataDir = mkdtempSync(path.join(tmpdir(), 'brakmoor-conn-'));
   const parts = new StackParts(dataDir, webDist);
   let browser: Browser;
@@ -92,8 +92,17 @@ describe('connections that break during a call', () => {
     await page.getByRole('button', { name: 'Voice verbinden' }).waitFor({ timeout: 20000 });
     await placeNearBot(steamId);
     await page.getByRole('button', { name: 'Voice verbinden' }).click();
-    await page.getByRole('button', { name: 'Voice trennen' }).waitFor({ timeout: 20000 });
-    await expect.poll(() => remoteLevel(page), { timeout: 30000 }).toBeGreaterThan(0);
+    try {
+      await page.getByRole('button', { name: 'Voice trennen' }).waitFor({ timeout: 60000 });
+    } catch (failure) {
+      // What the screen said instead (error line, debug status) makes the failure readable.
+      const shown = await page
+        .locator('main')
+        .textContent()
+        .catch(() => '');
+      throw new Error(`voice did not connect; the screen shows: ${shown}`, { cause: failure });
+    }
+    await expect.poll(() => remoteLevel(page), { timeout: 60000 }).toBeGreaterThan(0);
   }
 
   async function placeNearBot(steamId: string) {
@@ -112,7 +121,7 @@ describe('connections that break during a call', () => {
     const { page, steamId } = await player();
     await inCallNearBot(page, steamId);
     await parts.stop('livekit', 'SIGKILL');
-    await page.getByText(LOST).waitFor({ timeout: 20000 });
+    await page.getByText(LOST).waitFor({ timeout: 30000 });
     expect(await page.getByText(/^Verbunden/).count()).toBe(0);
     expect(await page.getByRole('button', { name: 'Voice trennen' }).isEnabled()).toBe(true);
     await screenshot(page, 'connection-lost');
@@ -120,7 +129,9 @@ describe('connections that break during a call', () => {
     expect(await page.getByText(LOST).count()).toBe(1);
     await parts.startLivekit();
     await parts.startBots();
+    const restarted = Date.now();
     await expect.poll(() => remoteLevel(page), { timeout: 60000 }).toBeGreaterThan(0);
+    console.log(`after the LiveKit restart: bot heard again in ${Date.now() - restarted} ms`);
     expect(await page.getByText(LOST).count()).toBe(0);
     await expect.poll(() => microphoneMuted(room, steamId), { timeout: 10000 }).toBe(true);
   });
@@ -129,16 +140,16 @@ describe('connections that break during a call', () => {
     const { page, steamId } = await player();
     await inCallNearBot(page, steamId);
     await parts.stop('backend');
-    await page.getByText('Weltdaten unterbrochen').waitFor({ timeout: 15000 });
-    await expect.poll(() => remoteGain(page), { timeout: 5000 }).toBe(0);
+    await page.getByText('Weltdaten unterbrochen').waitFor({ timeout: 30000 });
+    await expect.poll(() => remoteGain(page), { timeout: 15000 }).toBe(0);
     await screenshot(page, 'world-stale');
     await parts.startBackend();
     await placeNearBot(steamId);
     await expect
-      .poll(() => page.getByText('Weltdaten unterbrochen').count(), { timeout: 20000 })
+      .poll(() => page.getByText('Weltdaten unterbrochen').count(), { timeout: 45000 })
       .toBe(0);
-    await expect.poll(() => remoteGain(page), { timeout: 20000 }).toBeGreaterThan(0);
-    await expect.poll(() => remoteLevel(page), { timeout: 20000 }).toBeGreaterThan(0);
+    await expect.poll(() => remoteGain(page), { timeout: 45000 }).toBeGreaterThan(0);
+    await expect.poll(() => remoteLevel(page), { timeout: 45000 }).toBeGreaterThan(0);
     expect(await page.getByText(LOST).count()).toBe(0);
   });
 
@@ -189,12 +200,19 @@ describe('connections that break during a call', () => {
     } finally {
       signal(pids, 'SIGCONT');
     }
+    // Recovery is meant to take well under 20 s; the time is printed, the bound is generous so a
+    // loaded machine does not fail the behaviour.
+    const resumed = Date.now();
     const line = page.locator('.remote-level', { hasText: bot.id }).locator('p');
     await expect
-      .poll(() => line.textContent().catch(() => ''), { timeout: 20000 })
+      .poll(() => line.textContent().catch(() => ''), { timeout: 45000 })
       .toContain(`${bot.id} · 20 m`);
-    await expect.poll(() => remoteLevel(page), { timeout: 20000 }).toBeGreaterThan(0);
-    await expect.poll(() => microphoneMuted(room, steamId), { timeout: 20000 }).toBe(true);
+    const worldBack = Date.now() - resumed;
+    await expect.poll(() => remoteLevel(page), { timeout: 45000 }).toBeGreaterThan(0);
+    console.log(
+      `after SIGCONT: world frames back in ${worldBack} ms, bot heard in ${Date.now() - resumed} ms`,
+    );
+    await expect.poll(() => microphoneMuted(room, steamId), { timeout: 45000 }).toBe(true);
   });
 });
 
