@@ -205,8 +205,15 @@ describe('connections that break during a call', { timeout: 300_000 }, () => {
     const resumed = Date.now();
     const line = page.locator('.remote-level', { hasText: bot.id }).locator('p');
     await expect
-      .poll(() => line.textContent().catch(() => ''), { timeout: 45000 })
-      .toContain(`${bot.id} · 20 m`);
+      .poll(() => line.textContent({ timeout: 1000 }).catch(() => ''), { timeout: 45000 })
+      .toContain(`${bot.id} · 20 m`)
+      .catch(async (failure: unknown) => {
+        const shown = await page
+          .locator('main')
+          .textContent({ timeout: 5000 })
+          .catch(() => '');
+        throw new Error(`not recovered; the screen shows: ${shown}`, { cause: failure });
+      });
     const worldBack = Date.now() - resumed;
     await expect.poll(() => remoteLevel(page), { timeout: 45000 }).toBeGreaterThan(0);
     console.log(

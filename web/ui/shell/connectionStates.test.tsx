@@ -123,6 +123,19 @@ describe('a room that drops on its own', () => {
     expect(text('Verbunden · F8 halten zum Sprechen')).toBeTruthy();
     expect(fake.sessions).toHaveLength(1);
   });
+
+  it('takes over with a fresh join when the SDK is still reconnecting after 15 s', async () => {
+    const { fake, first } = await connected();
+    act(() => first.emit({ kind: 'reconnecting' }));
+    await advance(14_999);
+    expect(first.disconnect).not.toHaveBeenCalled();
+    await advance(1);
+    expect(first.disconnect).toHaveBeenCalled();
+    await advance(1000);
+    expect(fake.sessions).toHaveLength(2);
+    expect(text(LOST)).toBeNull();
+    expect(text('Verbunden · F8 halten zum Sprechen')).toBeTruthy();
+  });
 });
 
 describe('a refused token', () => {

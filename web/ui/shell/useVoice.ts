@@ -12,6 +12,8 @@ import type { ShellRef } from './refs';
 export const VOICE_CONNECT_FAILED = 'voice connect failed';
 export const MIC_ERROR = 'mic error';
 export const LINK_LOST = 'Verbindung verloren – verbinde neu …';
+/** How long the SDK may try to resume a room by itself before it is released and joined anew. */
+export const RECONNECT_GRACE_MS = 15_000;
 
 export interface VoiceHooks {
   replaceSettings: (next: ClientSettings) => void;
@@ -126,16 +128,32 @@ export function useVoice(deps: ShellDeps, shellRef: ShellRef, hooks: VoiceHooks)
     retrierRef.current = null;
   }, []);
 
+  const graceRef = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const endGrace = useCallback(() => {
+    clearTimeout(graceRef.current);
+    graceRef.current = undefined;
+  }, []);
+
   const onLink = useCallback(
     (session: VoiceSessionApi, event: VoiceLinkEvent) => {
       if (liveRef.current !== session) return;
       if (event.kind === 'reconnected') {
+        endGrace();
         goLive(session);
         return;
       }
       setVoiceConnected(false);
       setLinkLost(true);
-      if (event.kind !== 'dropped') return;
+      if (event.kind === 'reconnecting') {
+        // The SDK's own tries can run on for a minute (longer after a suspended process); past
+        // the grace the room counts as dropped and a fresh join takes over.
+        graceRef.current ??= setTimeout(() => {
+          graceRef.current = undefined;
+          linkHandlerRef.current(session, { kind: 'dropped', reason: 'RECONNECT_TIMEOUT' });
+        }, RECONNECT_GRACE_MS);
+        return;
+      }
+      endGrace();
       debugStatus(`Voice dropped (${event.reason}); rejoining`);
       liveRef.current = null;
       if (shellRef.current.session === session) shellRef.current.session = null;
@@ -143,7 +161,7 @@ export function useVoice(deps: ShellDeps, shellRef: ShellRef, hooks: VoiceHooks)
       stopRetrying();
       retrierRef.current = retryWithBackoff(rejoin);
     },
-    [shellRef, debugStatus, goLive, rejoin, stopRetrying],
+    [shellRef, debugStatus, goLive, rejoin, stopRetrying, endGrace],
   );
   useEffect(() => {
     linkHandlerRef.current = onLink;
@@ -210,6 +228,7 @@ export function useVoice(deps: ShellDeps, shellRef: ShellRef, hooks: VoiceHooks)
    */
   const disconnectVoice = useCallback(async (): Promise<boolean> => {
     stopRetrying();
+    endGrace();
     liveRef.current = null;
     setLinkLost(false);
     busyRef.current = true;
@@ -231,9 +250,15 @@ export function useVoice(deps: ShellDeps, shellRef: ShellRef, hooks: VoiceHooks)
       busyRef.current = false;
       setBusy(false);
     }
-  }, [shellRef, holdToTalk, stopRetrying]);
+  }, [shellRef, holdToTalk, stopRetrying, endGrace]);
 
-  useEffect(() => stopRetrying, [stopRetrying]);
+  useEffect(
+    () => () => {
+      stopRetrying();
+      endGrace();
+    },
+    [stopRetrying, endGrace],
+  );
 
   return {
     voiceConnected,
