@@ -4,8 +4,10 @@ import { apiBaseUrl } from '../deployment';
 import {
   ApiError,
   apiRequest,
-  fetchCurrentUser,
+  checkSession,
   fetchVoiceToken,
+  isUnauthorized,
+  logout,
   getStoredToken,
   pollDeviceCode,
   requestDeviceCode,
@@ -141,29 +143,40 @@ describe('endpoints', () => {
   });
 });
 
-describe('fetchCurrentUser', () => {
-  it('sends no request and yields no user without a token', async () => {
-    expect(await fetchCurrentUser()).toBeNull();
+describe('checkSession', () => {
+  it('sends no request and yields nobody without a token', async () => {
+    expect(await checkSession()).toEqual({ kind: 'none' });
     expect(fetchMock).not.toHaveBeenCalled();
   });
 
   it('returns the user for a valid token', async () => {
     setStoredToken('good');
     replies.push({ body: '{"steam_id":"7656","persona_name":"Rex"}' });
-    expect(await fetchCurrentUser()).toEqual({ steam_id: '7656', persona_name: 'Rex' });
+    expect(await checkSession()).toEqual({
+      kind: 'user',
+      user: { steam_id: '7656', persona_name: 'Rex' },
+    });
     expect(call().url).toBe(apiBaseUrl + '/auth/me');
     expect(call().headers.get('authorization')).toBe('Bearer good');
     expect(getStoredToken()).toBe('good');
   });
 
-  it.each<[string, Reply]>([
-    ['401', { status: 401, statusText: 'Unauthorized', body: '{"error":"expired"}' }],
-    ['a network failure', new TypeError('Failed to fetch')],
-  ])('removes the token and yields no user on %s', async (_name, reply) => {
+  it('removes the token only when the backend refuses it (401)', async () => {
     setStoredToken('stale');
-    replies.push(reply);
-    expect(await fetchCurrentUser()).toBeNull();
+    replies.push({ status: 401, statusText: 'Unauthorized', body: '{"error":"expired"}' });
+    expect(await checkSession()).toEqual({ kind: 'expired' });
     expect(getStoredToken()).toBeNull();
+  });
+
+  it.each<[string, Reply, string]>([
+    ['a network failure', new TypeError('Failed to fetch'), 'Failed to fetch'],
+    ['a server error', { status: 502, statusText: 'Bad Gateway' }, 'Bad Gateway'],
+    ['a refusal of another kind', { status: 403, body: '{"error":"nope"}' }, 'nope'],
+  ])('keeps the token and reports offline on %s', async (_name, reply, message) => {
+    setStoredToken('kept');
+    replies.push(reply);
+    expect(await checkSession()).toEqual({ kind: 'offline', message });
+    expect(getStoredToken()).toBe('kept');
   });
 
   it('never rejects, even when storage refuses the removal', async () => {
@@ -172,7 +185,25 @@ describe('fetchCurrentUser', () => {
     const spy = vi.spyOn(Storage.prototype, 'removeItem').mockImplementation(() => {
       throw new Error('denied');
     });
-    await expect(fetchCurrentUser()).resolves.toBeNull();
+    await expect(checkSession()).resolves.toEqual({ kind: 'expired' });
     spy.mockRestore();
+  });
+});
+
+describe('logout and refused tokens', () => {
+  it('posts /auth/logout with the bearer token', async () => {
+    setStoredToken('bye');
+    replies.push({ status: 204 });
+    await logout();
+    expect(call().url).toBe(apiBaseUrl + '/auth/logout');
+    expect(call().init.method).toBe('POST');
+    expect(call().headers.get('authorization')).toBe('Bearer bye');
+    expect(call().init.signal).toBeInstanceOf(AbortSignal);
+  });
+
+  it('tells a 401 from every other failure', () => {
+    expect(isUnauthorized(new ApiError('expired', 401))).toBe(true);
+    expect(isUnauthorized(new ApiError('nope', 403))).toBe(false);
+    expect(isUnauthorized(new TypeError('Failed to fetch'))).toBe(false);
   });
 });

@@ -82,22 +82,58 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null;
 }
 
+/** Shown on the login card when the backend no longer accepts the stored token. */
+export const SESSION_EXPIRED = 'Sitzung abgelaufen – bitte erneut anmelden';
+/** Bound on the logout call, so "Abmelden" never waits long on a backend that does not answer. */
+export const LOGOUT_TIMEOUT_MS = 5000;
+
+/** Whether a failure is the backend refusing the client token (HTTP 401). */
+export function isUnauthorized(error: unknown): boolean {
+  return error instanceof ApiError && error.status === 401;
+}
+
+/** Outcome of the who-am-I check. */
+export type SessionCheck =
+  | { kind: 'user'; user: BackendUser }
+  /** No token stored: nobody signed in, no request sent. */
+  | { kind: 'none' }
+  /** The backend refused the token (401); it has been removed. */
+  | { kind: 'expired' }
+  /** The backend could not be asked (no network, not up, 5xx); the token is kept. */
+  | { kind: 'offline'; message: string };
+
 /**
- * The who-am-I check: no request without a token; any failure (HTTP or network) removes the
- * stored token and yields null. Never rejects.
+ * The who-am-I check. Only a 401 removes the stored token: a backend that is not up yet or a
+ * missing network says nothing about the token. Never rejects.
  */
-export async function fetchCurrentUser(): Promise<BackendUser | null> {
-  if (!getStoredToken()) return null;
+export async function checkSession(): Promise<SessionCheck> {
+  if (!getStoredToken()) return { kind: 'none' };
   try {
-    return await apiRequest<BackendUser>('/auth/me');
-  } catch {
-    try {
-      setStoredToken(null);
-    } catch {
-      // storage refused: nothing more to do
+    return { kind: 'user', user: await apiRequest<BackendUser>('/auth/me') };
+  } catch (error) {
+    if (!isUnauthorized(error)) {
+      return { kind: 'offline', message: error instanceof Error ? error.message : String(error) };
     }
-    return null;
+    forgetToken();
+    return { kind: 'expired' };
   }
+}
+
+/** Removes the stored token; storage that refuses takes the token with it. */
+export function forgetToken(): void {
+  try {
+    setStoredToken(null);
+  } catch {
+    // storage unavailable: nothing more to do
+  }
+}
+
+/** Revokes the stored token on the backend (POST /auth/logout); the caller forgets it after. */
+export async function logout(): Promise<void> {
+  await apiRequest('/auth/logout', {
+    method: 'POST',
+    signal: AbortSignal.timeout(LOGOUT_TIMEOUT_MS),
+  });
 }
 
 export function requestDeviceCode(): Promise<DeviceCodeResponse> {

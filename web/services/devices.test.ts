@@ -1,5 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { listMicrophones, listOutputs, primeMicrophonePermission } from './devices';
+import {
+  devicePresence,
+  listMicrophones,
+  listOutputs,
+  primeMicrophonePermission,
+  watchDeviceChanges,
+} from './devices';
 
 interface FakeDevice {
   kind: MediaDeviceKind;
@@ -88,5 +94,32 @@ describe('device lists', () => {
     const m = fakeMedia(DEVICES, true);
     m.mediaDevices.enumerateDevices.mockRejectedValueOnce(new Error('enumerate failed'));
     await expect(listMicrophones()).rejects.toThrow('enumerate failed');
+  });
+});
+
+describe('devicePresence', () => {
+  const list = (...ids: string[]) => ids.map((deviceId) => ({ deviceId, label: deviceId }));
+  it.each([
+    ['', list('a'), 'default'],
+    ['a', list('a', 'b'), 'present'],
+    ['a', list('b'), 'missing'],
+    ['a', list(), 'missing'],
+    ['a', list('', ''), 'unknown'],
+  ] as const)('chosen "%s" in %j is %s', (chosen, devices, expected) => {
+    expect(devicePresence(chosen, devices)).toBe(expected);
+  });
+});
+
+describe('watchDeviceChanges', () => {
+  it('calls back on devicechange until stopped', () => {
+    const target = new EventTarget();
+    vi.stubGlobal('navigator', { mediaDevices: target });
+    const onChange = vi.fn();
+    const stop = watchDeviceChanges(onChange);
+    target.dispatchEvent(new Event('devicechange'));
+    stop();
+    target.dispatchEvent(new Event('devicechange'));
+    expect(onChange).toHaveBeenCalledTimes(1);
+    vi.unstubAllGlobals();
   });
 });

@@ -9,6 +9,8 @@ import { createLoginFlow, type LoginFlow, type LoginState } from './login';
 export function useLogin(onUser: (user: BackendUser | undefined) => void): {
   state: LoginState;
   startLogin: () => void;
+  /** Shows a message on the login card (a session that ended), ending any attempt. */
+  showError: (message: string) => void;
 } {
   const [state, setState] = useState<LoginState>({ kind: 'idle' });
   const onUserRef = useRef(onUser);
@@ -30,5 +32,9 @@ export function useLogin(onUser: (user: BackendUser | undefined) => void): {
   const startLogin = useCallback(() => {
     void flowRef.current?.startLogin();
   }, []);
-  return { state, startLogin };
+  const showError = useCallback((message: string) => {
+    flowRef.current?.stop();
+    setState({ kind: 'error', message });
+  }, []);
+  return { state, startLogin, showError };
 }

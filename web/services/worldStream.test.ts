@@ -189,7 +189,7 @@ describe('failures and reconnecting', () => {
   });
 
   it.each([
-    [401, 'world stream HTTP 401'],
+    [403, 'world stream HTTP 403'],
     [500, 'world stream HTTP 500'],
     [204, 'world stream HTTP 204'],
   ])('status %s fails with "%s" and is retried after 1 s', async (code, message) => {
@@ -213,7 +213,7 @@ describe('failures and reconnecting', () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     server.enqueue(
       status(500),
-      status(401),
+      status(502),
       status(500),
       status(503),
       status(500),
@@ -245,7 +245,7 @@ describe('failures and reconnecting', () => {
     ]);
     expect(log.errors).toEqual([
       'world stream HTTP 500',
-      'world stream HTTP 401',
+      'world stream HTTP 502',
       'world stream HTTP 500',
       'world stream HTTP 503',
       'world stream HTTP 500',
@@ -330,7 +330,7 @@ describe('not logged in', () => {
 
   it('ends the loop for good when the token is gone at a later attempt', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-    server.enqueue(status(401));
+    server.enqueue(status(500));
     const log = open();
     await until(() => log.errors.length === 1);
     setStoredToken(null);
@@ -340,7 +340,7 @@ describe('not logged in', () => {
     await settleIo();
     expect(log.all).toEqual([
       'status connecting',
-      'error world stream HTTP 401',
+      'error world stream HTTP 500',
       'status reconnecting',
       'error not logged in',
     ]);
@@ -410,5 +410,64 @@ describe('stopping is silent at any moment', () => {
     await until(() => seen.length > 0);
     await settleIo();
     expect(seen).toEqual(['a']);
+  });
+});
+
+describe('a refused token', () => {
+  it('ends the loop after one 401: reported once, no further attempt', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    server.enqueue(status(401, '{"error":"revoked"}'));
+    let refused = 0;
+    const errors: string[] = [];
+    stops.push(
+      openWorldStream(
+        {
+          onFrame: () => undefined,
+          onError: (e) => errors.push(e.message),
+          onUnauthorized: () => refused++,
+        },
+        { baseUrl: server.baseUrl },
+      ),
+    );
+    await until(() => refused === 1);
+    vi.advanceTimersByTime(60_000);
+    await settleIo();
+    expect(errors).toEqual(['world stream HTTP 401']);
+    expect(refused).toBe(1);
+    expect(server.requests).toHaveLength(1);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe('a silent connection', () => {
+  /** An open stream the test writes to by hand. */
+  function heldOpen() {
+    const held: { write: (text: string) => void } = { write: () => undefined };
+    server.enqueue((_req, res) => {
+      res.writeHead(200, { 'Content-Type': 'text/event-stream' });
+      res.flushHeaders();
+      held.write = (text) => res.write(text);
+    });
+    return held;
+  }
+
+  it('is dropped after 20 s without data and reconnected after 1 s; keep-alives keep it', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    const held = heldOpen();
+    server.enqueue(stream([event(frame('again'))], { then: 'hold' }));
+    const log = open();
+    await until(() => log.statuses.includes('open'));
+    vi.advanceTimersByTime(15_000);
+    held.write(': keep-alive\n\n');
+    await settleIo();
+    vi.advanceTimersByTime(19_000);
+    await settleIo();
+    expect(log.errors).toEqual([]);
+    vi.advanceTimersByTime(1_000);
+    await until(() => log.errors.length === 1);
+    expect(log.errors).toEqual(['world stream stalled']);
+    vi.advanceTimersByTime(1_000);
+    await until(() => log.frames.length === 1);
+    expect(log.statuses).toEqual(['connecting', 'open', 'reconnecting', 'open']);
   });
 });

@@ -1,6 +1,9 @@
 /**
  * The world stream reader. One long-lived GET of "/world/stream", parsed as server-sent
- * events, reconnecting after 1, 2, 4 and then every 8 seconds.
+ * events, reconnecting after 1, 2, 4 and then every 8 seconds. A refused token (401) ends it:
+ * retrying cannot help, the owner signs the user out. A connection that delivers nothing, not
+ * even the backend's keep-alive comments, for `STALL_MS` is taken as dead (a machine woken from
+ * sleep, a silently dropped route) and reconnected.
  */
 import { apiBaseUrl } from '../deployment';
 import { toError } from './errors';
@@ -14,6 +17,8 @@ export interface WorldStreamHandlers {
   onFrame(frame: WorldFrame): void;
   onStatus?(status: WorldStreamStatus): void;
   onError?(error: Error): void;
+  /** The backend refused the token (401); the loop has ended. */
+  onUnauthorized?(): void;
 }
 
 export interface WorldStreamOptions {
@@ -23,6 +28,14 @@ export interface WorldStreamOptions {
 
 export const NOT_LOGGED_IN = 'not logged in';
 export const HTTP_ERROR_PREFIX = 'world stream HTTP ';
+export const STALLED = 'world stream stalled';
+/**
+ * Longest silence of an open stream before it is taken as dead. The backend writes frames at
+ * 10 Hz and a ":" comment every 15 s even when idle, so this leaves room for one late comment.
+ */
+export const STALL_MS = 20_000;
+
+class UnauthorizedError extends Error {}
 
 /** Wait before the next attempt after `failures` consecutive failures: 500 × 2^min(failures, 4). */
 export function reconnectDelayMs(failures: number): number {
@@ -43,6 +56,8 @@ export function openWorldStream(
   let wake: (() => void) | null = null;
   /** Attempts since the last successful open. */
   let failures = 0;
+  /** Set when the watchdog aborted the current read. */
+  let stalled = false;
 
   const status = (s: WorldStreamStatus) => {
     if (!stopped) call(() => handlers.onStatus?.(s));
@@ -74,17 +89,27 @@ export function openWorldStream(
     });
     if (!response.ok || !response.body) {
       response.body?.cancel().catch(() => undefined);
-      throw new Error(HTTP_ERROR_PREFIX + response.status);
+      const message = HTTP_ERROR_PREFIX + response.status;
+      throw response.status === 401 ? new UnauthorizedError(message) : new Error(message);
     }
     if (stopped) return;
     status('open');
     failures = 0;
     const reader = response.body.getReader();
     const parser = new WorldStreamParser(frame);
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done || stopped) return;
-      parser.pushBytes(value);
+    const watchdog = stallWatchdog(() => {
+      stalled = true;
+      controller?.abort();
+    });
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done || stopped) return;
+        watchdog.fed();
+        parser.pushBytes(value);
+      }
+    } finally {
+      watchdog.stop();
     }
   }
 
@@ -96,10 +121,15 @@ export function openWorldStream(
         fail(new Error(NOT_LOGGED_IN));
         return;
       }
+      stalled = false;
       try {
         await readOnce(token);
       } catch (e) {
-        fail(e);
+        fail(stalled ? new Error(STALLED) : e);
+        if (e instanceof UnauthorizedError) {
+          if (!stopped) call(() => handlers.onUnauthorized?.());
+          return;
+        }
       }
       if (stopped) return;
       failures += 1;
@@ -115,6 +145,31 @@ export function openWorldStream(
     controller?.abort();
     // A wait in progress ends now instead of running out; the loop then sees the flag.
     wake?.();
+  };
+}
+
+/**
+ * Calls `onStall` once the stream has been silent for `STALL_MS`. One timer, re-armed for the
+ * rest of the window when it fires early; checked against the wall clock, so after the process
+ * was suspended a connection that died meanwhile is dropped as soon as the page runs again.
+ */
+function stallWatchdog(onStall: () => void) {
+  let lastData = Date.now();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const arm = (ms: number) => {
+    timer = setTimeout(check, ms);
+  };
+  function check(): void {
+    const silent = Date.now() - lastData;
+    if (silent >= STALL_MS) onStall();
+    else arm(STALL_MS - silent);
+  }
+  arm(STALL_MS);
+  return {
+    fed: () => {
+      lastData = Date.now();
+    },
+    stop: () => clearTimeout(timer),
   };
 }
 

@@ -2,6 +2,7 @@ import { isDesktopHost } from '../host/detect';
 import { DebugWorld } from './debug/DebugWorld';
 import { Header } from './main/Header';
 import { LoginCard } from './main/LoginCard';
+import { OfflineCard } from './main/OfflineCard';
 import { UserCard } from './main/UserCard';
 import { OnboardingWizard } from './onboarding/OnboardingWizard';
 import { SettingsSheet } from './settings/SettingsSheet';
@@ -47,6 +48,8 @@ export function AppShell(props: { deps?: ShellDeps }) {
       />
       {user ? (
         <UserCard shell={shell} />
+      ) : shell.offline ? (
+        <OfflineCard />
       ) : (
         <LoginCard state={shell.login.state} onLogin={shell.login.startLogin} />
       )}

@@ -25,6 +25,9 @@ describe('VoiceSession.connect', () => {
       RoomEvent.ParticipantConnected,
       RoomEvent.ParticipantDisconnected,
       RoomEvent.Disconnected,
+      RoomEvent.Reconnecting,
+      RoomEvent.SignalReconnecting,
+      RoomEvent.Reconnected,
     ]);
     expect(t.room.connect).toHaveBeenCalledWith('ws://lk', 'tok', { autoSubscribe: false });
     const [track] = t.tracks;

@@ -1,5 +1,6 @@
 import {
   ConnectionState,
+  DisconnectReason,
   RoomEvent,
   Track,
   type LocalAudioTrack,
@@ -49,9 +50,21 @@ import { isAudio, syncAudioSubscriptions } from './subscriptions';
 import { VAD_THRESHOLD_MAX, VAD_THRESHOLD_MIN } from './talkGate';
 import { VadLoop } from './vadLoop';
 import { disconnectQuietly, openMonitorStream } from './vadMonitor';
-import type { NearbyPlayer, RemoteLevel, TalkMode, VoiceConnectOptions } from './voiceTypes';
+import type {
+  NearbyPlayer,
+  RemoteLevel,
+  TalkMode,
+  VoiceConnectOptions,
+  VoiceLinkEvent,
+} from './voiceTypes';
 
-export type { NearbyPlayer, RemoteLevel, TalkMode, VoiceConnectOptions } from './voiceTypes';
+export type {
+  NearbyPlayer,
+  RemoteLevel,
+  TalkMode,
+  VoiceConnectOptions,
+  VoiceLinkEvent,
+} from './voiceTypes';
 export type { RemoteVoice } from './remoteVoice';
 export type { VoiceSessionDeps } from './sessionDeps';
 
@@ -95,6 +108,9 @@ export class VoiceSession {
   /** Who may receive this client's microphone: its own interest set, enforced by the server. */
   private readonly permissions = new SubscriptionPermissions(() => this.room.localParticipant);
   private readonly deps: VoiceSessionDeps;
+  private linkListener: ((event: VoiceLinkEvent) => void) | null = null;
+  /** Set once `disconnect` starts: the room's Disconnected event is then our own doing. */
+  private releasing = false;
 
   constructor(onStatus: (text: string) => void, deps: VoiceSessionDeps = browserDeps()) {
     this.onStatus = onStatus;
@@ -161,8 +177,37 @@ export class VoiceSession {
       .on(RoomEvent.TrackPublished, this.onTrackPublished)
       .on(RoomEvent.ParticipantConnected, this.onParticipantConnected)
       .on(RoomEvent.ParticipantDisconnected, this.onParticipantDisconnected)
-      .on(RoomEvent.Disconnected, () => this.report(STATUS_DISCONNECTED));
+      .on(RoomEvent.Disconnected, this.onRoomDisconnected)
+      .on(RoomEvent.Reconnecting, this.onRoomReconnecting)
+      .on(RoomEvent.SignalReconnecting, this.onRoomReconnecting)
+      .on(RoomEvent.Reconnected, this.onRoomReconnected);
   }
+
+  /**
+   * Tells the owner when the room is lost and found again: "reconnecting" while the SDK tries on
+   * its own, "reconnected" when that worked, "dropped" when the room is gone for good without
+   * `disconnect` having been called (server down, network lost, removed, token expired).
+   */
+  watchLink(listener: (event: VoiceLinkEvent) => void): void {
+    this.linkListener = listener;
+  }
+
+  private readonly onRoomDisconnected = (reason?: DisconnectReason): void => {
+    this.report(STATUS_DISCONNECTED);
+    if (this.releasing) return;
+    this.linkListener?.({ kind: 'dropped', reason: disconnectReasonName(reason) });
+  };
+
+  private readonly onRoomReconnecting = (): void => {
+    if (!this.releasing) this.linkListener?.({ kind: 'reconnecting' });
+  };
+
+  private readonly onRoomReconnected = (): void => {
+    if (this.releasing) return;
+    // A full rejoin brings new participant objects; ask again for whoever is in range.
+    this.syncSubscriptions();
+    this.linkListener?.({ kind: 'reconnected' });
+  };
 
   createMicTrack(): Promise<LocalAudioTrack> {
     return this.deps.createLocalAudioTrack(micCaptureOptions(this.micDeviceId));
@@ -201,6 +246,7 @@ export class VoiceSession {
   }
 
   async disconnect(): Promise<void> {
+    this.releasing = true;
     try {
       this.stopVadLoop();
       this.stopVadMonitor();
@@ -224,10 +270,9 @@ export class VoiceSession {
     this.output?.release();
     this.output = null;
     const ctx = this.audioCtx;
-    if (ctx) {
-      await ctx.close();
-      this.audioCtx = null;
-    }
+    // Taken before the await, so a second release running meanwhile does not close it twice.
+    this.audioCtx = null;
+    if (ctx) await ctx.close();
   }
 
   // ---- talk gating ---------------------------------------------------------------------------
@@ -498,4 +543,8 @@ export class VoiceSession {
   private report(text: string): void {
     this.onStatus(text);
   }
+}
+
+function disconnectReasonName(reason: DisconnectReason | undefined): string {
+  return reason === undefined ? 'UNKNOWN' : (DisconnectReason[reason] ?? String(reason));
 }

@@ -37,3 +37,10 @@ export interface RemoteLevel {
   direction: string | null;
   azimuthDeg: number | null;
 }
+
+/** A change of the room connection that the session did not start itself. */
+export type VoiceLinkEvent =
+  | { kind: 'reconnecting' }
+  | { kind: 'reconnected' }
+  /** Gone for good; `reason` is the SDK's disconnect reason by name. */
+  | { kind: 'dropped'; reason: string };

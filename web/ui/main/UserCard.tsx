@@ -3,13 +3,14 @@ import { DebugDetails, SpeakerButton } from '../debug/DebugDetails';
 import { displayName } from '../format';
 import { formatShortcut } from '../ptt/shortcut';
 import type { Shell } from '../shell/useShell';
+import { ConnectionNotices } from './ConnectionNotices';
 import { NearbyList } from './NearbyList';
 import { TalkButton } from './TalkButton';
 
 /** The signed-in player's card: voice buttons, talk button, nearby players. */
 export function UserCard(props: { shell: Shell }) {
   const { settings, user, voice, speaker } = props.shell;
-  const { voiceConnected: connected, busy, error } = voice;
+  const { voiceConnected: connected, linkLost, busy, error } = voice;
   const debug = settings.debug;
   if (!user) return null;
   return (
@@ -23,7 +24,7 @@ export function UserCard(props: { shell: Shell }) {
         </p>
       )}
       <div className="row">
-        {connected ? (
+        {connected || linkLost ? (
           <button
             type="button"
             className="ghost"
@@ -52,6 +53,7 @@ export function UserCard(props: { shell: Shell }) {
         </button>
       </div>
       {connected && !debug && <p className="muted audio-mode-hint">{connectedHint(props.shell)}</p>}
+      <ConnectionNotices shell={props.shell} />
       {error && !debug && <p className="error">{error}</p>}
       {connected && <NearbyList players={voice.nearby} onVolume={props.shell.changePlayerVolume} />}
       {debug && (

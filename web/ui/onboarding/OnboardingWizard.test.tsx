@@ -4,7 +4,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultSettings } from '../../services/settings';
 import { OnboardingWizard } from './OnboardingWizard';
 
-const devices = vi.hoisted(() => ({ listMicrophones: vi.fn(), listOutputs: vi.fn() }));
+const devices = vi.hoisted(() => ({
+  listMicrophones: vi.fn(),
+  listOutputs: vi.fn(),
+  watchDeviceChanges: vi.fn(() => () => undefined),
+}));
 vi.mock('../../services/devices', () => devices);
 
 const next = () => fireEvent.click(screen.getByRole('button', { name: 'Weiter' }));

@@ -16,7 +16,11 @@ vi.mock('../../services/micLevel', () => ({
     return active ? { level: micLevel.level, error: micLevel.error } : { level: 0, error: null };
   },
 }));
-const devices = vi.hoisted(() => ({ listMicrophones: vi.fn(), listOutputs: vi.fn() }));
+const devices = vi.hoisted(() => ({
+  listMicrophones: vi.fn(),
+  listOutputs: vi.fn(),
+  watchDeviceChanges: vi.fn(() => () => undefined),
+}));
 vi.mock('../../services/devices', () => devices);
 
 /** The sheet inside a minimal owner that stores every change, as the shell does. */

@@ -1,9 +1,14 @@
 import { useEffect, useState } from 'react';
-import { listMicrophones, listOutputs, type AudioDeviceEntry } from '../../services/devices';
+import {
+  listMicrophones,
+  listOutputs,
+  watchDeviceChanges,
+  type AudioDeviceEntry,
+} from '../../services/devices';
 
 /**
- * Microphones and outputs, listed afresh each time `active` turns true (both at once); a failed
- * list is empty. The lists are not refreshed while `active` stays true.
+ * Microphones and outputs, listed afresh each time `active` turns true (both at once) and on
+ * every plugged or unplugged device while it stays true; a failed list is empty.
  */
 export function useDeviceLists(active: boolean) {
   const [microphones, setMicrophones] = useState<AudioDeviceEntry[]>([]);
@@ -14,14 +19,19 @@ export function useDeviceLists(active: boolean) {
     const show = (set: (list: AudioDeviceEntry[]) => void) => (list: AudioDeviceEntry[]) => {
       if (!gone) set(list);
     };
-    listMicrophones()
-      .catch(() => [])
-      .then(show(setMicrophones));
-    listOutputs()
-      .catch(() => [])
-      .then(show(setOutputs));
+    const refresh = () => {
+      listMicrophones()
+        .catch(() => [])
+        .then(show(setMicrophones));
+      listOutputs()
+        .catch(() => [])
+        .then(show(setOutputs));
+    };
+    refresh();
+    const unwatch = watchDeviceChanges(refresh);
     return () => {
       gone = true;
+      unwatch();
     };
   }, [active]);
   return { microphones, outputs };

@@ -15,6 +15,8 @@ export interface ShellMemory {
   session: VoiceSessionApi | null;
   latestPlayers: WorldPlayer[];
   speaker: TestSpeakerApi | null;
+  /** Chosen devices that went away during a call: voice uses the system default instead. */
+  deviceFallback: { microphone: boolean; output: boolean };
 }
 
 export type ShellRef = RefObject<ShellMemory>;
@@ -26,6 +28,7 @@ export function useShellMemory(settings: ClientSettings, user: BackendUser | nul
     session: null,
     latestPlayers: [],
     speaker: null,
+    deviceFallback: { microphone: false, output: false },
   });
   useLayoutEffect(() => {
     shellRef.current.settings = settings;

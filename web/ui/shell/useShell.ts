@@ -1,5 +1,5 @@
-import { useCallback, useEffect, useState } from 'react';
-import { setStoredToken, type BackendUser } from '../../services/api';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { forgetToken, SESSION_EXPIRED, type BackendUser } from '../../services/api';
 import { messageOf } from '../../services/errors';
 import {
   clampVolume,
@@ -13,7 +13,10 @@ import { buildSpeakerText, buildWorldText, WORLD_RECONNECTING } from '../debug/t
 import { useUpdater } from '../update/useUpdater';
 import type { ShellDeps } from './deps';
 import { useShellMemory } from './refs';
+import { useDeviceFallback } from './useDeviceFallback';
 import { useSessionPolls } from './useSessionPolls';
+import { useSignIn } from './useSignIn';
+import { useWorldFeed } from './useWorldFeed';
 import { usePushToTalkBinding } from './usePushToTalkBinding';
 import { useTestSpeaker } from './useTestSpeaker';
 import { useVoice } from './useVoice';
@@ -51,22 +54,25 @@ export function useShell(deps: ShellDeps) {
     },
     [shellRef],
   );
+  // Set below, once voice exists; the hooks call it through this ref.
+  const expireRef = useRef<() => void>(() => undefined);
+  const onUnauthorized = useCallback(() => expireRef.current(), []);
   const voice = useVoice(
     deps,
     shellRef,
-    replaceSettings,
-    useCallback(() => setSpeakerOn(false), [setSpeakerOn]),
+    useMemo(
+      () => ({
+        replaceSettings,
+        onConnected: () => setSpeakerOn(false),
+        onUnauthorized,
+      }),
+      [replaceSettings, setSpeakerOn, onUnauthorized],
+    ),
   );
   const remoteLevels = useSessionPolls(shellRef, voice, settings.debug);
   usePushToTalkBinding(deps, voice.voiceConnected, settings.pttShortcut, voice.holdToTalk);
-
-  useEffect(() => {
-    let gone = false;
-    void deps.fetchCurrentUser().then((me) => !gone && setUser(me));
-    return () => {
-      gone = true;
-    };
-  }, [deps]);
+  const { offline } = useSignIn(deps, setUser, onUnauthorized);
+  const devices = useDeviceFallback(deps, shellRef, voice.voiceConnected, voice.setError);
 
   const handleWorldFrame = useCallback(
     (frame: WorldFrame) => {
@@ -92,15 +98,21 @@ export function useShell(deps: ShellDeps) {
     [shellRef, setSpeakerText],
   );
 
-  useEffect(() => {
-    if (!user) return;
-    return deps.openWorldStream({
-      onFrame: handleWorldFrame,
-      onError: () => {
-        if (shellRef.current.settings.debug) setWorldText(WORLD_RECONNECTING);
-      },
-    });
-  }, [deps, shellRef, user, handleWorldFrame]);
+  const world = useWorldFeed(
+    deps,
+    shellRef,
+    user,
+    useMemo(
+      () => ({
+        onFrame: handleWorldFrame,
+        onError: () => {
+          if (shellRef.current.settings.debug) setWorldText(WORLD_RECONNECTING);
+        },
+        onUnauthorized,
+      }),
+      [shellRef, handleWorldFrame, onUnauthorized],
+    ),
+  );
 
   useEffect(() => {
     const memory = shellRef.current;
@@ -124,11 +136,13 @@ export function useShell(deps: ShellDeps) {
         session.setVadThreshold(next.vadThreshold);
         session.setMasterVolume(next.masterVolume);
         if (next.microphoneId !== previous.microphoneId) {
+          devices.forget('microphone');
           session
             .setMicrophone(next.microphoneId)
             .catch((e: unknown) => setError(messageOf(e, MIC_SWITCH_FAILED)));
         }
         if (next.outputDeviceId !== previous.outputDeviceId) {
+          devices.forget('output');
           session
             .setOutputDevice(next.outputDeviceId)
             .catch((e: unknown) => setError(messageOf(e, OUTPUT_SWITCH_FAILED)));
@@ -136,7 +150,7 @@ export function useShell(deps: ShellDeps) {
       }
       if (!next.debug && shellRef.current.speaker?.active) speaker.stopSpeaker();
     },
-    [shellRef, replaceSettings, setError, speaker],
+    [shellRef, replaceSettings, setError, speaker, devices],
   );
 
   const { setNearby } = voice;
@@ -163,17 +177,34 @@ export function useShell(deps: ShellDeps) {
   );
 
   const { disconnectVoice, setStatusText } = voice;
-  const logout = useCallback(async () => {
-    if (!(await disconnectVoice())) return;
-    try {
-      setStoredToken(null);
-    } catch {
-      // storage unavailable: the token is gone with it
-    }
+  const { showError: showLoginError } = login;
+  const signOut = useCallback(() => {
+    forgetToken();
     setUser(null);
     setStatusText(null);
     setError(null);
-  }, [disconnectVoice, setStatusText, setError]);
+  }, [setStatusText, setError]);
+
+  /** "Abmelden": voice down, the token revoked on the backend (whatever it answers), forgotten. */
+  const logout = useCallback(async () => {
+    if (!(await disconnectVoice())) return;
+    await deps.logout().catch(() => undefined);
+    signOut();
+  }, [deps, disconnectVoice, signOut]);
+
+  /** The backend refused the token: voice down whatever happens, login card with the reason. */
+  const expire = useCallback(async () => {
+    const disconnecting = disconnectVoice();
+    signOut();
+    showLoginError(SESSION_EXPIRED);
+    if (!(await disconnecting)) {
+      await shellRef.current.session?.disconnect().catch(() => undefined);
+      shellRef.current.session = null;
+    }
+  }, [shellRef, disconnectVoice, signOut, showLoginError]);
+  useEffect(() => {
+    expireRef.current = () => void expire();
+  }, [expire]);
 
   return {
     settings,
@@ -185,6 +216,9 @@ export function useShell(deps: ShellDeps) {
     remoteLevels,
     worldText,
     playersInFrame,
+    offline,
+    worldStale: world.stale,
+    devices,
     settingsOpen,
     setSettingsOpen,
     applySettings,

@@ -3,7 +3,14 @@ import type { BackendUser } from '../../services/api';
 import type { WorldFrame } from '../../services/world';
 import type { ShellDeps } from '../shell/deps';
 import type { WorldPosition } from '../../services/world';
-import type { NearbyPlayer, TestSpeakerApi, VoiceSessionApi } from '../voice/sessionApi';
+import type { AudioDeviceLists } from '../../services/devices';
+import type { SessionCheck } from '../../services/api';
+import type {
+  NearbyPlayer,
+  TestSpeakerApi,
+  VoiceLinkEvent,
+  VoiceSessionApi,
+} from '../voice/sessionApi';
 
 /** A voice session that connects at once and records what the shell asks of it. */
 export class FakeSession implements VoiceSessionApi {
@@ -36,6 +43,16 @@ export class FakeSession implements VoiceSessionApi {
   getNearbyPlayers = () => this.nearby;
   getRemoteLevels = () => [];
   subscribedCount = () => this.nearby.length;
+  link: ((event: VoiceLinkEvent) => void) | null = null;
+  watchLink = vi.fn((listener: (event: VoiceLinkEvent) => void) => {
+    this.link = listener;
+  });
+  /** The room tells of a change the session did not start (a drop, the SDK's own reconnect). */
+  emit(event: VoiceLinkEvent): void {
+    if (event.kind !== 'reconnected') this.connected = false;
+    else this.connected = true;
+    this.link?.(event);
+  }
   constructor(readonly onStatus: (text: string) => void) {}
 }
 
@@ -74,16 +91,22 @@ export function fakeShellDeps(user: BackendUser | null = testUser) {
   const world = {
     onFrame: null as ((f: WorldFrame) => void) | null,
     onError: null as ((e: Error) => void) | null,
+    onUnauthorized: null as (() => void) | null,
     stops: 0,
   };
+  const devices: AudioDeviceLists = { microphones: [], outputs: [] };
+  const deviceWatchers = new Set<() => void>();
+  const firstCheck: SessionCheck = user ? { kind: 'user', user } : { kind: 'none' };
   const bindings: { shortcut: string; onDown: () => void; onUp: () => void; unbound: boolean }[] =
     [];
   const deps: ShellDeps = {
-    fetchCurrentUser: vi.fn(async () => user),
+    checkSession: vi.fn(async (): Promise<SessionCheck> => firstCheck),
+    logout: vi.fn(async () => {}),
     fetchVoiceToken: vi.fn(async () => ({ url: 'ws://lk', token: 'tok', room: 'brakmoor' })),
     openWorldStream: vi.fn((handlers) => {
       world.onFrame = handlers.onFrame;
       world.onError = handlers.onError ?? null;
+      world.onUnauthorized = handlers.onUnauthorized ?? null;
       return () => {
         world.stops++;
       };
@@ -101,6 +124,20 @@ export function fakeShellDeps(user: BackendUser | null = testUser) {
         binding.unbound = true;
       };
     }),
+    listAudioDevices: vi.fn(async () => ({
+      microphones: [...devices.microphones],
+      outputs: [...devices.outputs],
+    })),
+    watchDeviceChanges: vi.fn((onChange: () => void) => {
+      deviceWatchers.add(onChange);
+      return () => deviceWatchers.delete(onChange);
+    }),
   };
-  return { deps, sessions, speaker, world, bindings };
+  /** Replaces the device lists and fires a device change. */
+  const setDevices = (next: AudioDeviceLists) => {
+    devices.microphones = next.microphones;
+    devices.outputs = next.outputs;
+    for (const watcher of deviceWatchers) watcher();
+  };
+  return { deps, sessions, speaker, world, bindings, setDevices, deviceWatchers };
 }

@@ -1,5 +1,8 @@
 import type { TalkMode } from '../../services/settings';
 import type { WorldPlayer, WorldPosition } from '../../services/world';
+import type { VoiceLinkEvent } from '../../voice/voiceTypes';
+
+export type { VoiceLinkEvent } from '../../voice/voiceTypes';
 
 /** One row of the nearby list, nearest first. */
 export interface NearbyPlayer {
@@ -49,6 +52,7 @@ export interface VoiceSessionApi {
   getNearbyPlayers(): NearbyPlayer[];
   getRemoteLevels(): RemoteLevel[];
   subscribedCount(): number;
+  watchLink(listener: (event: VoiceLinkEvent) => void): void;
 }
 
 /** What the shell uses of the solo test speaker. */

@@ -117,7 +117,11 @@ export class FakeAudioContext extends EventTarget {
     this.resumes++;
     this.setState('running');
   }
+  closeCalls = 0;
   async close(): Promise<void> {
+    // A real context rejects a second close.
+    if (this.closed) throw new DOMException('already closed', 'InvalidStateError');
+    this.closeCalls++;
     this.closed = true;
     this.setState('closed');
   }

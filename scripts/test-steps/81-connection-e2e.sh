@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Connections that break during a call, in headless Chromium against the local stack started part
+# by part (web/e2e/stack-parts.ts): LiveKit killed and restarted, the backend restarted, a revoked
+# token, the backend down at start, the browser stopped for a minute. The client is built with
+# the deployment addresses, so the stack uses its default ports (backend 8080, LiveKit 7880); a
+# stack already running there makes this step fail. Takes about five minutes.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$root/scripts/test-lib.sh"
+
+work="$(mktemp -d /tmp/brakmoor-conn-e2e.XXXXXX)"
+log="$work/vitest.log"
+trap 'rm -rf "$work"' EXIT
+
+if ! (cd "$root/devstack" && [[ -x .cache/bin/server && -d node_modules ]] || ./ensure-deps.sh) \
+  >"$work/deps.log" 2>&1; then
+  cat "$work/deps.log"
+  echo "0 passed, 1 failed"
+  exit 0
+fi
+if ! (cd "$root/web" && nice npx vite build --outDir "$work/dist" --emptyOutDir >"$work/build.log" 2>&1); then
+  cat "$work/build.log"
+  echo "0 passed, 1 failed"
+  exit 0
+fi
+
+(cd "$root/web" && BRAKMOOR_E2E_WEB_DIST="$work/dist" npx vitest run \
+  --config vitest.e2e.config.ts e2e/connection.e2e.test.ts 2>&1) | tee "$log"
+
+check "stack stops and frees its ports" ports_free 8080 7880
+
+with_checks "$(vitest_summary "$log")"

@@ -1,0 +1,290 @@
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { defaultSettings, SETTINGS_STORAGE_KEY } from '../services/settings';
+import { TOKEN_STORAGE_KEY } from '../services/token';
+import { launchBrowser, screenshot } from './ui-browser';
+import { backendUrl, microphoneMuted, signIn, stack } from './ui-stack';
+import { StackParts } from './stack-parts';
+
+/**
+ * Connections that break while a player is in a call, against the real stack in Chromium:
+ * LiveKit killed and started again, the backend restarted, the token revoked, the backend not
+ * up at start, the whole browser stopped for a minute. The client must show each state and
+ * come back by itself. Every test signs in its own player in a fresh browser profile.
+ */
+const webDist = process.env.BRAKMOOR_E2E_WEB_DIST ?? path.resolve(__dirname, '../dist');
+const LOST = 'Verbindung verloren – verbinde neu …';
+const bot = { id: '76561199000000001', name: 'Aldric' };
+
+describe('connections that break during a call', { timeout: 300_000 }, () => {
+  const dataDir = mkdtempSync(path.join(tmpdir(), 'brakmoor-conn-'));
+  const parts = new StackParts(dataDir, webDist);
+  let browser: Browser;
+  let context: BrowserContext | null = null;
+  let room = '';
+  let n = 0;
+
+  beforeAll(async () => {
+    await parts.startAll();
+    room = (await stack.state()).room;
+    browser = await launchBrowser();
+  });
+  afterEach(async () => {
+    await context?.close().catch(() => undefined);
+    context = null;
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await parts.stopAll();
+    rmSync(dataDir, { recursive: true, force: true });
+  });
+
+  /** A fresh profile with a player signed in through the control API, debug read-outs on. */
+  async function player(options: { serveAppFromDisk?: boolean } = {}) {
+    n += 1;
+    const who = await signIn(`Probe ${n}`);
+    context = await browser.newContext({ viewport: { width: 480, height: 720 } });
+    const settings = JSON.stringify({
+      ...defaultSettings(),
+      onboardingComplete: true,
+      debug: true,
+    });
+    await context.addInitScript(
+      ([key, value, tokenKey, token]) => {
+        // Only on the first load: what the client does with its storage later is its own.
+        if (sessionStorage.getItem('seeded')) return;
+        localStorage.setItem(key, value);
+        localStorage.setItem(tokenKey, token);
+        sessionStorage.setItem('seeded', '1');
+      },
+      [SETTINGS_STORAGE_KEY, settings, TOKEN_STORAGE_KEY, who.token],
+    );
+    if (options.serveAppFromDisk) await serveApp(context);
+    const page = await context.newPage();
+    return { ...who, page, name: `Probe ${n}` };
+  }
+
+  /** The app's files from the build folder, so the page loads while the backend is down. */
+  async function serveApp(ctx: BrowserContext) {
+    await ctx.route(isAppFile, async (route) => {
+      const rel = new URL(route.request().url()).pathname.replace(/^\/app\/?/, '') || 'index.html';
+      const file = path.join(webDist, path.normalize(rel));
+      const type = file.endsWith('.js')
+        ? 'text/javascript'
+        : file.endsWith('.css')
+          ? 'text/css'
+          : 'text/html';
+      try {
+        await route.fulfill({ body: readFileSync(file), contentType: type });
+      } catch {
+        await route.fulfill({ status: 404 });
+      }
+    });
+  }
+
+  async function inCallNearBot(page: Page, steamId: string) {
+    await page.goto(`${backendUrl}/app/`);
+    await page.getByRole('button', { name: 'Voice verbinden' }).waitFor({ timeout: 20000 });
+    await placeNearBot(steamId);
+    await page.getByRole('button', { name: 'Voice verbinden' }).click();
+    try {
+      await page.getByRole('button', { name: 'Voice trennen' }).waitFor({ timeout: 60000 });
+    } catch (failure) {
+      // What the screen said instead (error line, debug status) makes the failure readable.
+      const shown = await page
+        .locator('main')
+        .textContent()
+        .catch(() => '');
+      throw new Error(`voice did not connect; the screen shows: ${shown}`, { cause: failure });
+    }
+    await expect.poll(() => remoteLevel(page), { timeout: 60000 }).toBeGreaterThan(0);
+  }
+
+  async function placeNearBot(steamId: string) {
+    await stack.pause();
+    // The player shows up in the world with their first stream.
+    await expect
+      .poll(async () => (await stack.state()).players.some((p) => p.steam_id === steamId), {
+        timeout: 15000,
+      })
+      .toBe(true);
+    await stack.place(steamId, 0, 0);
+    await stack.place(bot.id, 1000, 0);
+  }
+
+  it('shows a killed LiveKit as lost and hears the bot again once it is back', async () => {
+    const { page, steamId } = await player();
+    await inCallNearBot(page, steamId);
+    await parts.stop('livekit', 'SIGKILL');
+    await page.getByText(LOST).waitFor({ timeout: 30000 });
+    expect(await page.getByText(/^Verbunden/).count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'Voice trennen' }).isEnabled()).toBe(true);
+    await screenshot(page, 'connection-lost');
+    await delay(20000);
+    expect(await page.getByText(LOST).count()).toBe(1);
+    await parts.startLivekit();
+    await parts.startBots();
+    const restarted = Date.now();
+    await expect.poll(() => remoteLevel(page), { timeout: 60000 }).toBeGreaterThan(0);
+    console.log(`after the LiveKit restart: bot heard again in ${Date.now() - restarted} ms`);
+    expect(await page.getByText(LOST).count()).toBe(0);
+    await expect.poll(() => microphoneMuted(room, steamId), { timeout: 10000 }).toBe(true);
+  });
+
+  it('says the world data stopped while the backend restarts, and recovers', async () => {
+    const { page, steamId } = await player();
+    await inCallNearBot(page, steamId);
+    await parts.stop('backend');
+    await page.getByText('Weltdaten unterbrochen').waitFor({ timeout: 30000 });
+    await expect.poll(() => remoteGain(page), { timeout: 15000 }).toBe(0);
+    await screenshot(page, 'world-stale');
+    await parts.startBackend();
+    await placeNearBot(steamId);
+    await expect
+      .poll(() => page.getByText('Weltdaten unterbrochen').count(), { timeout: 45000 })
+      .toBe(0);
+    await expect.poll(() => remoteGain(page), { timeout: 45000 }).toBeGreaterThan(0);
+    await expect.poll(() => remoteLevel(page), { timeout: 45000 }).toBeGreaterThan(0);
+    expect(await page.getByText(LOST).count()).toBe(0);
+  });
+
+  it('lands on the login card when the token is revoked, and nothing keeps trying', async () => {
+    const { page, steamId } = await player();
+    await inCallNearBot(page, steamId);
+    await revoke(steamId);
+    await page.getByText('Sitzung abgelaufen – bitte erneut anmelden').waitFor({ timeout: 30000 });
+    await page.getByRole('button', { name: 'Anmelden' }).waitFor();
+    await screenshot(page, 'session-expired');
+    expect(await page.evaluate((k) => localStorage.getItem(k), TOKEN_STORAGE_KEY)).toBeNull();
+    await expect.poll(() => microphoneMuted(room, steamId), { timeout: 15000 }).toBeNull();
+    const after: string[] = [];
+    page.on('request', (r) => {
+      if (r.url().startsWith(backendUrl)) after.push(r.url());
+    });
+    await delay(20000);
+    expect(after).toEqual([]);
+  });
+
+  it('keeps the token while the backend is down at start and signs in once it is up', async () => {
+    const { page, token, name } = await player({ serveAppFromDisk: true });
+    await parts.stop('backend');
+    try {
+      await page.goto(`${backendUrl}/app/`);
+      await page.getByText('Offline – verbinde neu …').waitFor({ timeout: 15000 });
+      await screenshot(page, 'offline');
+      await delay(5000);
+      expect(await page.evaluate((k) => localStorage.getItem(k), TOKEN_STORAGE_KEY)).toBe(token);
+      expect(await page.getByRole('button', { name: 'Anmelden' }).count()).toBe(0);
+    } finally {
+      await parts.startBackend();
+    }
+    await page.getByRole('heading', { name }).waitFor({ timeout: 30000 });
+    expect(await page.getByText('Offline – verbinde neu …').count()).toBe(0);
+  });
+
+  it('recovers world and voice after the browser was stopped for a minute', async () => {
+    const { page, steamId } = await player();
+    await inCallNearBot(page, steamId);
+    // Every Chromium process this test run started: browser, renderers, network and audio.
+    const pids = processTree(process.pid).filter(isChromium);
+    expect(pids.length).toBeGreaterThan(1);
+    signal(pids, 'SIGSTOP');
+    try {
+      await delay(60000);
+      await stack.place(bot.id, 2000, 0);
+    } finally {
+      signal(pids, 'SIGCONT');
+    }
+    // Recovery is meant to take well under 20 s; the time is printed, the bound is generous so a
+    // loaded machine does not fail the behaviour.
+    const resumed = Date.now();
+    const line = page.locator('.remote-level', { hasText: bot.id }).locator('p');
+    await expect
+      .poll(() => line.textContent({ timeout: 1000 }).catch(() => ''), { timeout: 45000 })
+      .toContain(`${bot.id} · 20 m`)
+      .catch(async (failure: unknown) => {
+        const shown = await page
+          .locator('main')
+          .textContent({ timeout: 5000 })
+          .catch(() => '');
+        throw new Error(`not recovered; the screen shows: ${shown}`, { cause: failure });
+      });
+    const worldBack = Date.now() - resumed;
+    await expect.poll(() => remoteLevel(page), { timeout: 45000 }).toBeGreaterThan(0);
+    console.log(
+      `after SIGCONT: world frames back in ${worldBack} ms, bot heard in ${Date.now() - resumed} ms`,
+    );
+    await expect.poll(() => microphoneMuted(room, steamId), { timeout: 45000 }).toBe(true);
+  });
+});
+
+async function revoke(steamId: string): Promise<void> {
+  const response = await fetch(`${backendUrl}/control/revoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ steam_id: steamId }),
+  });
+  if (!response.ok) throw new Error(`revoke: ${response.status}`);
+}
+
+/** The bot's level bar in the debug read-out, in percent (0 while it is not listed). */
+async function remoteLevel(page: Page): Promise<number> {
+  const fill = page.locator('.remote-level', { hasText: bot.id }).locator('.level-fill');
+  if ((await fill.count()) === 0) return 0;
+  return fill.evaluate((el) => parseFloat((el as HTMLElement).style.width) || 0);
+}
+
+/** The bot's distance gain in percent from the debug read-out (0 while it is not listed). */
+async function remoteGain(page: Page): Promise<number> {
+  const line = page.locator('.remote-level', { hasText: bot.id }).locator('p');
+  if ((await line.count()) === 0) return 0;
+  const match = /gain (\d+)%/.exec((await line.textContent()) ?? '');
+  return match ? Number(match[1]) : 0;
+}
+
+function isAppFile(url: URL): boolean {
+  const { pathname } = url;
+  return (
+    url.origin === backendUrl &&
+    (pathname === '/app' || pathname.startsWith('/app/') || pathname.startsWith('/assets/'))
+  );
+}
+
+/** A process and all its descendants. */
+function processTree(root: number | undefined): number[] {
+  if (!root) return [];
+  const out = [root];
+  for (let i = 0; i < out.length; i++) {
+    let children = '';
+    try {
+      children = execFileSync('ps', ['-o', 'pid=', '--ppid', String(out[i])], { encoding: 'utf8' });
+    } catch {
+      // no children
+    }
+    out.push(...children.split(/\s+/).filter(Boolean).map(Number));
+  }
+  return out;
+}
+
+function isChromium(pid: number): boolean {
+  try {
+    return /chrom/i.test(readFileSync(`/proc/${pid}/comm`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+function signal(pids: number[], sig: NodeJS.Signals): void {
+  for (const pid of pids) {
+    try {
+      process.kill(pid, sig);
+    } catch {
+      // gone meanwhile
+    }
+  }
+}

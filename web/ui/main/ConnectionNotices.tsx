@@ -1,0 +1,41 @@
+import type { Shell } from '../shell/useShell';
+import { DEVICE_TEXTS, type DeviceRole } from '../shell/useDeviceFallback';
+import { WORLD_STALE } from '../shell/useWorldFeed';
+import { LINK_LOST } from '../shell/useVoice';
+
+const ROLES: DeviceRole[] = ['microphone', 'output'];
+
+/** What is wrong with the connections right now, and what the client does about it. */
+export function ConnectionNotices(props: { shell: Shell }) {
+  const { voice, worldStale, devices } = props.shell;
+  const showDevices = voice.voiceConnected || voice.linkLost;
+  return (
+    <>
+      {voice.linkLost && (
+        <p className="notice link-lost" role="status">
+          {LINK_LOST}
+        </p>
+      )}
+      {worldStale && (
+        <p className="notice world-stale" role="status">
+          {WORLD_STALE}
+        </p>
+      )}
+      {showDevices &&
+        ROLES.map((role) => {
+          const state = devices.notices[role];
+          if (!state) return null;
+          return (
+            <p key={role} className="notice device-notice" role="status">
+              {DEVICE_TEXTS[role][state]}
+              {state === 'back' && (
+                <button type="button" className="ghost" onClick={() => devices.reuse(role)}>
+                  Verwenden
+                </button>
+              )}
+            </p>
+          );
+        })}
+    </>
+  );
+}

@@ -1,0 +1,13 @@
+import { OFFLINE } from '../shell/useSignIn';
+
+/** A stored sign-in that cannot be checked yet: the backend is not reachable. */
+export function OfflineCard() {
+  return (
+    <section className="card">
+      <h2>Anmelden</h2>
+      <p className="notice offline" role="status">
+        {OFFLINE}
+      </p>
+    </section>
+  );
+}

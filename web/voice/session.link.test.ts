@@ -1,0 +1,58 @@
+// @vitest-environment jsdom
+import { DisconnectReason, RoomEvent } from 'livekit-client';
+import { describe, expect, it } from 'vitest';
+import type { VoiceLinkEvent } from './session';
+import { fakeSession, flush } from './test-support/fakeSession';
+
+async function connected() {
+  const t = fakeSession();
+  const events: VoiceLinkEvent[] = [];
+  t.session.watchLink((event) => events.push(event));
+  await t.session.connect('ws://lk', 'tok', 'me', {});
+  return { ...t, events };
+}
+
+describe('VoiceSession room link', () => {
+  it.each([
+    [DisconnectReason.SERVER_SHUTDOWN, 'SERVER_SHUTDOWN'],
+    [DisconnectReason.STATE_MISMATCH, 'STATE_MISMATCH'],
+    [DisconnectReason.PARTICIPANT_REMOVED, 'PARTICIPANT_REMOVED'],
+    [undefined, 'UNKNOWN'],
+  ])('tells the owner of a drop it did not ask for (%s)', async (reason, name) => {
+    const t = await connected();
+    t.room.emit(RoomEvent.Disconnected, reason);
+    expect(t.events).toEqual([{ kind: 'dropped', reason: name }]);
+    expect(t.statuses.at(-1)).toBe('Voice disconnected');
+  });
+
+  it('says nothing of its own disconnect, nor of anything the room says afterwards', async () => {
+    const t = await connected();
+    await t.session.disconnect();
+    t.room.emit(RoomEvent.Reconnecting);
+    t.room.emit(RoomEvent.Disconnected, DisconnectReason.CLIENT_INITIATED);
+    expect(t.events).toEqual([]);
+  });
+
+  it('reports the SDK reconnecting and, once back, asks again for the players in range', async () => {
+    const t = await connected();
+    const near = t.room.join('near').publish();
+    t.session.updateWorld([
+      { steam_id: 'me', position: { x: 0, y: 0, z: 0 } },
+      { steam_id: 'near', position: { x: 1000, y: 0, z: 0 } },
+    ]);
+    near.isSubscribed = false; // a full rejoin brings fresh publications
+    t.room.emit(RoomEvent.SignalReconnecting);
+    t.room.emit(RoomEvent.Reconnecting);
+    t.room.emit(RoomEvent.Reconnected);
+    expect(t.events.map((e) => e.kind)).toEqual(['reconnecting', 'reconnecting', 'reconnected']);
+    expect(near.isSubscribed).toBe(true);
+  });
+
+  it('closes the audio context once when two releases overlap', async () => {
+    const t = await connected();
+    await Promise.all([t.session.disconnect(), t.session.disconnect()]);
+    await flush();
+    expect(t.ctx.closeCalls).toBe(1);
+    expect(t.session.audioCtx).toBeNull();
+  });
+});
