@@ -17,12 +17,18 @@ export interface Heard {
   dominantHz: number;
 }
 
-function waitFor<T>(what: string, check: () => T | undefined, room: Room, ms = 15_000): Promise<T> {
+export function waitFor<T>(
+  what: string,
+  check: () => T | undefined,
+  room: Room,
+  ms = 15_000,
+): Promise<T> {
   return new Promise((resolve, reject) => {
     const events = [
       RoomEvent.ParticipantConnected,
       RoomEvent.TrackPublished,
       RoomEvent.TrackSubscribed,
+      RoomEvent.TrackUnsubscribed,
     ];
     const attempt = () => {
       const value = check();
@@ -58,9 +64,67 @@ function analyse(samples: Int16Array, rate: number): { peakRms: number; dominant
   return { peakRms, dominantHz: crossings / 2 / (samples.length / rate) };
 }
 
+/** Joins the room as an ordinary participant that subscribes by hand, as the client does. */
+export async function joinAsListener(url: string, token: string): Promise<Room> {
+  const room = new Room();
+  await room.connect(url, token, { autoSubscribe: false, dynacast: false });
+  return room;
+}
+
+/** Waits for one identity and its audio publication. */
+export async function audioOf(
+  room: Room,
+  identity: string,
+): Promise<{ participant: RemoteParticipant; publication: RemoteTrackPublication }> {
+  const participant = await waitFor<RemoteParticipant>(
+    `participant ${identity}`,
+    () => room.remoteParticipants.get(identity),
+    room,
+  );
+  const publication = await waitFor<RemoteTrackPublication>(
+    `audio publication of ${identity}`,
+    () => [...participant.trackPublications.values()].find((p) => p.kind === TrackKind.KIND_AUDIO),
+    room,
+  );
+  return { participant, publication };
+}
+
+/** Waits until a publication asked for delivers its track. */
+export function trackOf(
+  room: Room,
+  publication: RemoteTrackPublication,
+  ms = 15_000,
+): Promise<RemoteTrack> {
+  return waitFor<RemoteTrack>(
+    `subscription to ${publication.sid}`,
+    () => publication.track,
+    room,
+    ms,
+  );
+}
+
+/** Records `seconds` of a remote audio track at 48 kHz mono and measures it. */
+export async function record(
+  track: RemoteTrack,
+  seconds: number,
+): Promise<{ peakRms: number; dominantHz: number }> {
+  const rate = 48_000;
+  const wanted = seconds * rate;
+  const samples = new Int16Array(wanted);
+  let have = 0;
+  const stream = new AudioStream(track, rate, 1);
+  for await (const frame of stream) {
+    const take = Math.min(frame.data.length, wanted - have);
+    samples.set(frame.data.subarray(0, take), have);
+    have += take;
+    if (have >= wanted) break;
+  }
+  return analyse(samples.subarray(0, have), rate);
+}
+
 /**
- * Joins the room as an ordinary participant, subscribes to one identity's audio (the way the
- * client does: no automatic subscription) and records `seconds` of it.
+ * Joins the room, subscribes to one identity's audio and records `seconds` of it. The listener
+ * must be within the bot's hearing range in the world, or the server refuses the subscription.
  */
 export async function listenTo(
   url: string,
@@ -68,38 +132,12 @@ export async function listenTo(
   identity: string,
   seconds: number,
 ): Promise<Heard> {
-  const room = new Room();
-  await room.connect(url, token, { autoSubscribe: false, dynacast: false });
+  const room = await joinAsListener(url, token);
   try {
-    const participant = await waitFor<RemoteParticipant>(
-      `participant ${identity}`,
-      () => room.remoteParticipants.get(identity),
-      room,
-    );
-    const publication = await waitFor<RemoteTrackPublication>(
-      `audio publication of ${identity}`,
-      () =>
-        [...participant.trackPublications.values()].find((p) => p.kind === TrackKind.KIND_AUDIO),
-      room,
-    );
+    const { participant, publication } = await audioOf(room, identity);
     publication.setSubscribed(true);
-    const track = await waitFor<RemoteTrack>(
-      `subscription to ${identity}`,
-      () => publication.track,
-      room,
-    );
-    const rate = 48_000;
-    const wanted = seconds * rate;
-    const samples = new Int16Array(wanted);
-    let have = 0;
-    const stream = new AudioStream(track, rate, 1);
-    for await (const frame of stream) {
-      const take = Math.min(frame.data.length, wanted - have);
-      samples.set(frame.data.subarray(0, take), have);
-      have += take;
-      if (have >= wanted) break;
-    }
-    return { name: participant.name ?? '', ...analyse(samples.subarray(0, have), rate) };
+    const track = await trackOf(room, publication);
+    return { name: participant.name ?? '', ...(await record(track, seconds)) };
   } finally {
     await room.disconnect();
   }
