@@ -75,24 +75,28 @@ describe('bot voices in LiveKit', () => {
   });
 
   it('the voice server lets only players within range receive a bot', async () => {
-    const sim = (await sims())[0];
     const far = await listener('Faraway Finn');
     present.push(far.presence);
-    await far.standBy(sim.steam_id, 2000);
+    // A player who joins 2 km from the listener (who stands near the spawn point) never
+    // allows them; a voice token alone must not be enough to hear it.
+    const added = await call('POST', '/control/players', {
+      json: { name: 'Distant Dora', position: { x: 200_000, z: 0 } },
+    });
+    const id = String(added.body.steam_id);
     const room = await joinAsListener(far.url, far.voiceToken);
     try {
-      const { publication } = await audioOf(room, sim.steam_id);
+      const { publication } = await audioOf(room, id);
       publication.setSubscribed(true);
-      // Asked for, but refused: nothing arrives while 2 km away.
       await sleep(3000);
       assert.equal(publication.track, undefined, 'a listener 2 km away got the track');
 
-      await far.standBy(sim.steam_id, 100);
+      await far.standBy(id, 100);
       const track = await trackOf(room, publication);
       const heard = await record(track, 1);
       assert.ok(heard.peakRms > 0.05, `signal within 100 m: ${heard.peakRms}`);
     } finally {
       await room.disconnect();
+      await call('DELETE', `/control/players/${id}`);
     }
   });
 

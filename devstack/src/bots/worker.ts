@@ -1,5 +1,5 @@
 // One bot process: holds the voices of a share of the simulated players, as the supervisor
-// (main.ts) tells it over IPC. Joins one at a time, retries a failed or dropped bot with back-off,
+// (main.ts) tells it over IPC. Joins a few at a time, retries a failed or dropped bot with back-off,
 // and never lets one bot's trouble end the process.
 import { dispose } from '@livekit/rtc-node';
 import { loadConfig } from '../config.js';
@@ -24,30 +24,33 @@ interface Slot {
 
 const config = loadConfig();
 const mode: BotAudioMode = process.env.BRAKMOOR_BOT_AUDIO === 'tone' ? 'tone' : 'speech';
+const joinsAtOnce = Math.max(1, Number(process.env.BRAKMOOR_BOT_JOINS_AT_ONCE) || 4);
 const slots = new Map<string, Slot>();
 /** Bots still leaving the room; the same player joining again waits for that first. */
 const leaving = new Map<string, Promise<void>>();
 const queue: string[] = [];
-let pumping = false;
+let inFlight = 0;
 let stopping = false;
 
 const report = (message: FromWorker) => process.send?.(message);
 
 function enqueue(slot: Slot): void {
   queue.push(slot.steamId);
-  void pump();
+  pump();
 }
 
-// Joins run one after another: many rooms connecting at once in one process is what the RTC
-// library copes with worst, and a few hundred milliseconds each is quick enough.
-async function pump(): Promise<void> {
-  if (pumping) return;
-  pumping = true;
-  while (queue.length > 0 && !stopping) {
+// Only a few joins run at once: tens of rooms connecting at the same time in one process time
+// out, and each join waits mostly on the network, so a handful in flight keeps things moving.
+function pump(): void {
+  while (inFlight < joinsAtOnce && queue.length > 0 && !stopping) {
     const slot = slots.get(queue.shift()!);
-    if (slot && slot.wanted && !slot.visit && !slot.retryTimer) await visit(slot);
+    if (!slot || !slot.wanted || slot.visit || slot.retryTimer) continue;
+    inFlight++;
+    void visit(slot).finally(() => {
+      inFlight--;
+      pump();
+    });
   }
-  pumping = false;
 }
 
 async function visit(slot: Slot): Promise<void> {

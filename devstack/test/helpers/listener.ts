@@ -71,6 +71,9 @@ export async function joinAsListener(url: string, token: string): Promise<Room> 
   return room;
 }
 
+// A bot just added joins within seconds, or within a minute on a busy machine.
+const joinMs = 60_000;
+
 /** Waits for one identity and its audio publication. */
 export async function audioOf(
   room: Room,
@@ -80,11 +83,13 @@ export async function audioOf(
     `participant ${identity}`,
     () => room.remoteParticipants.get(identity),
     room,
+    joinMs,
   );
   const publication = await waitFor<RemoteTrackPublication>(
     `audio publication of ${identity}`,
     () => [...participant.trackPublications.values()].find((p) => p.kind === TrackKind.KIND_AUDIO),
     room,
+    joinMs,
   );
   return { participant, publication };
 }
@@ -103,7 +108,13 @@ export function trackOf(
   );
 }
 
-/** Records `seconds` of a remote audio track at 48 kHz mono and measures it. */
+const audible = 1000; // about -30 dBFS: well above the decoder's comfort noise
+
+/**
+ * Records `seconds` of a remote audio track at 48 kHz mono and measures it. Recording starts
+ * with the first audible frame (a bot starts talking only once someone may hear it), or after
+ * 15 s of silence at the latest.
+ */
 export async function record(
   track: RemoteTrack,
   seconds: number,
@@ -112,8 +123,13 @@ export async function record(
   const wanted = seconds * rate;
   const samples = new Int16Array(wanted);
   let have = 0;
+  let silent = 0;
   const stream = new AudioStream(track, rate, 1);
   for await (const frame of stream) {
+    if (have === 0 && silent < 15 * rate && !frame.data.some((v) => Math.abs(v) > audible)) {
+      silent += frame.data.length;
+      continue;
+    }
     const take = Math.min(frame.data.length, wanted - have);
     samples.set(frame.data.subarray(0, take), have);
     have += take;
