@@ -38,7 +38,7 @@ async function roomSettles(
   const wanted = new Set(ids);
   let missing: string[] = [];
   let extra: string[] = [];
-  for (const until = Date.now() + 300_000; Date.now() < until; await sleep(1000)) {
+  for (const until = Date.now() + 480_000; Date.now() < until; await sleep(1000)) {
     const inRoom = (await rooms.listParticipants(room)).filter((p) => all.has(p.identity));
     const publishing = new Set(inRoom.filter((p) => p.tracks.length > 0).map((p) => p.identity));
     missing = ids.filter((id) => !publishing.has(id));

@@ -1,10 +1,16 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { dispose } from '@livekit/rtc-node';
-import { RoomServiceClient } from 'livekit-server-sdk';
 import { rosterEntry, rosterIndex } from '../src/world/roster.js';
 import { call, signIn } from './helpers/http.js';
-import { audioOf, joinAsListener, listenTo, record, trackOf } from './helpers/listener.js';
+import {
+  audioOf,
+  joinAsListener,
+  leavesRoom,
+  listenTo,
+  record,
+  trackOf,
+} from './helpers/listener.js';
 import { enterWorld, positionOf, type Presence } from './helpers/presence.js';
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -97,13 +103,13 @@ describe('bot voices in LiveKit', () => {
     } finally {
       await room.disconnect();
       await call('DELETE', `/control/players/${id}`);
+      await leavesRoom(far.url, far.room, id);
     }
   });
 
   it('gives players added through the control API a voice, and takes it away on removal', async () => {
     const near = await listener('Listening Lone');
     present.push(near.presence);
-    const rooms = new RoomServiceClient(near.url.replace(/^ws/, 'http'), 'devkey', 'secret');
     const added = await call('POST', '/control/players', { json: { name: 'Newcomer Nils' } });
     const id = String(added.body.steam_id);
     try {
@@ -114,11 +120,6 @@ describe('bot voices in LiveKit', () => {
     } finally {
       await call('DELETE', `/control/players/${id}`);
     }
-    let stillThere = true;
-    for (let i = 0; i < 100 && stillThere; i++) {
-      stillThere = (await rooms.listParticipants(near.room)).some((p) => p.identity === id);
-      if (stillThere) await sleep(100);
-    }
-    assert.equal(stillThere, false, 'the removed player left the room');
+    await leavesRoom(near.url, near.room, id);
   });
 });

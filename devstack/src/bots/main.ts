@@ -33,6 +33,7 @@ const workerFile = fileURLToPath(new URL('./worker.ts', import.meta.url));
 
 const workers = new Set<Worker>();
 const home = new Map<string, Worker>();
+const names = new Map<string, string>();
 const ranges = new Map<string, HearingRange>();
 let nextWorkerId = 1;
 let restarts = 0;
@@ -70,7 +71,10 @@ function spawnWorker(): Worker | undefined {
   child.on('message', (message) => onReport(worker, message as FromWorker));
   child.on('exit', (code, signal) => {
     workers.delete(worker);
-    for (const id of worker.bots) home.delete(id);
+    for (const id of worker.bots) {
+      home.delete(id);
+      names.delete(id);
+    }
     if (stopping) return;
     // Its players are handed to another process on the next round; a process that keeps
     // ending is restarted ever more slowly (up to 30 s apart).
@@ -92,12 +96,14 @@ function workerWithRoom(): Worker | undefined {
 
 function reconcile(state: ControlState): void {
   const sims = state.players.filter((p) => p.kind === 'sim');
-  const wanted = new Set(sims.map((p) => p.steam_id));
+  // A player removed and another added under the same id between two rounds is a new bot.
+  const wanted = new Map(sims.map((p) => [p.steam_id, p.name]));
   for (const [id, worker] of home) {
-    if (wanted.has(id)) continue;
+    if (wanted.get(id) === names.get(id)) continue;
     send(worker, { kind: 'leave', steamId: id });
     worker.bots.delete(id);
     home.delete(id);
+    names.delete(id);
     ranges.delete(id);
   }
   // Only signed-in people listen; the bots themselves never subscribe to anyone.
@@ -116,6 +122,7 @@ function reconcile(state: ControlState): void {
     if (!fresh) continue;
     fresh.bots.add(sim.steam_id);
     home.set(sim.steam_id, fresh);
+    names.set(sim.steam_id, sim.name);
     send(fresh, {
       kind: 'join',
       steamId: sim.steam_id,

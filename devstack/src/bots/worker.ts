@@ -24,7 +24,7 @@ interface Slot {
 
 const config = loadConfig();
 const mode: BotAudioMode = process.env.BRAKMOOR_BOT_AUDIO === 'tone' ? 'tone' : 'speech';
-const joinsAtOnce = Math.max(1, Number(process.env.BRAKMOOR_BOT_JOINS_AT_ONCE) || 4);
+const joinsAtOnce = Math.max(1, Number(process.env.BRAKMOOR_BOT_JOINS_AT_ONCE) || 2);
 const slots = new Map<string, Slot>();
 /** Bots still leaving the room; the same player joining again waits for that first. */
 const leaving = new Map<string, Promise<void>>();

@@ -1,3 +1,4 @@
+import { RoomServiceClient } from 'livekit-server-sdk';
 import {
   AudioStream,
   Room,
@@ -64,6 +65,16 @@ function analyse(samples: Int16Array, rate: number): { peakRms: number; dominant
   return { peakRms, dominantHz: crossings / 2 / (samples.length / rate) };
 }
 
+/** Waits until an identity has left the room, as the server sees it. */
+export async function leavesRoom(url: string, room: string, identity: string): Promise<void> {
+  const rooms = new RoomServiceClient(url.replace(/^ws/, 'http'), 'devkey', 'secret');
+  for (const until = Date.now() + joinMs; Date.now() < until;) {
+    if (!(await rooms.listParticipants(room)).some((p) => p.identity === identity)) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`${identity} is still in the room`);
+}
+
 /** Joins the room as an ordinary participant that subscribes by hand, as the client does. */
 export async function joinAsListener(url: string, token: string): Promise<Room> {
   const room = new Room();
@@ -112,8 +123,8 @@ const audible = 1000; // about -30 dBFS: well above the decoder's comfort noise
 
 /**
  * Records `seconds` of a remote audio track at 48 kHz mono and measures it. Recording starts
- * with the first audible frame (a bot starts talking only once someone may hear it), or after
- * 15 s of silence at the latest.
+ * half a second after the first audible frame (a bot starts talking only once someone may hear
+ * it), or after 15 s of silence at the latest.
  */
 export async function record(
   track: RemoteTrack,
@@ -125,9 +136,17 @@ export async function record(
   let have = 0;
   let silent = 0;
   const stream = new AudioStream(track, rate, 1);
+  let onset = -1;
   for await (const frame of stream) {
-    if (have === 0 && silent < 15 * rate && !frame.data.some((v) => Math.abs(v) > audible)) {
+    const loud = frame.data.some((v) => Math.abs(v) > audible);
+    if (onset < 0 && (loud || silent >= 15 * rate)) onset = 0;
+    if (onset < 0) {
       silent += frame.data.length;
+      continue;
+    }
+    // The first half second after the start is left out: the decoder is still settling.
+    if (onset < rate / 2) {
+      onset += frame.data.length;
       continue;
     }
     const take = Math.min(frame.data.length, wanted - have);
