@@ -33,7 +33,6 @@ export class BotVisit {
   private connected = false;
   private listeners: readonly string[] = [];
   private onGone: (() => void) | undefined;
-  private wake: (() => void) | undefined;
 
   constructor(private readonly clip: Int16Array) {}
 
@@ -67,14 +66,12 @@ export class BotVisit {
     this.listeners = listeners;
     const participant = this.room.localParticipant;
     if (this.connected && participant) allowSubscribers(participant, listeners);
-    if (listeners.length > 0) this.wakeUp();
   }
 
   /** Leaves: the sound loop ends before the room and the source are let go. */
   async stop(): Promise<void> {
     this.onGone = undefined;
     this.running = false;
-    this.wakeUp();
     await this.playing;
     this.connected = false;
     await this.room.disconnect().catch(() => undefined);
@@ -82,15 +79,9 @@ export class BotVisit {
   }
 
   // captureFrame resolves once the source has room again, which paces the loop in real time.
-  // Nobody may hear a bot that has no listeners, so it stays quiet meanwhile: a hundred bots
-  // encoding sound for nobody would only starve the ones that are heard.
   private async play(): Promise<void> {
     let at = 0;
     while (this.running) {
-      if (this.listeners.length === 0) {
-        await new Promise<void>((resolve) => (this.wake = resolve));
-        continue;
-      }
       const frame = AudioFrame.create(botSampleRate, 1, frameSamples);
       for (let i = 0; i < frameSamples; i++) {
         frame.data[i] = this.clip[at];
@@ -104,15 +95,8 @@ export class BotVisit {
     }
   }
 
-  private wakeUp(): void {
-    const wake = this.wake;
-    this.wake = undefined;
-    wake?.();
-  }
-
   private gone(): void {
     this.running = false;
-    this.wakeUp();
     this.connected = false;
     const onGone = this.onGone;
     this.onGone = undefined;
