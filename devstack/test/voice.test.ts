@@ -1,33 +1,73 @@
 import assert from 'node:assert/strict';
-import { after, describe, it } from 'node:test';
+import { after, before, describe, it } from 'node:test';
 import { dispose } from '@livekit/rtc-node';
-import { RoomServiceClient } from 'livekit-server-sdk';
 import { rosterEntry, rosterIndex } from '../src/world/roster.js';
 import { call, signIn } from './helpers/http.js';
-import { listenTo } from './helpers/listener.js';
+import {
+  audioOf,
+  joinAsListener,
+  leavesRoom,
+  listenTo,
+  record,
+  trackOf,
+} from './helpers/listener.js';
+import { enterWorld, positionOf, type Presence } from './helpers/presence.js';
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+interface Sim {
+  steam_id: string;
+  name: string;
+  kind: string;
+}
+
+async function sims(): Promise<Sim[]> {
+  const state = await call('GET', '/control/state');
+  return (state.body.players as Sim[]).filter((p) => p.kind === 'sim');
+}
+
+/** A signed-in player standing in the world, with a voice token of their own. */
+async function listener(name: string) {
+  const { token, user } = await signIn(name);
+  const presence = await enterWorld(token, user.steam_id);
+  const voice = await call('POST', '/voice/token', { token });
+  assert.equal(voice.status, 200);
+  return {
+    presence,
+    url: String(voice.body.url),
+    voiceToken: String(voice.body.token),
+    room: String(voice.body.room),
+    /** Stands `metres` east of a player. */
+    async standBy(steamId: string, metres: number) {
+      const at = await positionOf(steamId);
+      await presence.place({ x: at.x + metres * 100, z: at.z });
+    },
+  };
+}
 
 // Runs against a stack whose bots play steady tones (BRAKMOOR_BOT_AUDIO=tone): each bot's
-// pitch is its own, so what arrives can be told apart and measured.
+// pitch is its own, so what arrives can be told apart and measured. The world stands still
+// meanwhile, so a listener placed beside a bot stays there.
 describe('bot voices in LiveKit', () => {
-  after(() => dispose());
+  const present: Presence[] = [];
+  before(async () => {
+    await call('POST', '/control/pause', { json: {} });
+  });
+  after(async () => {
+    for (const p of present) p.leave();
+    await call('POST', '/control/resume', { json: {} });
+    await dispose();
+  });
 
-  it('a second participant with a client voice token hears each bot, in its own pitch', async () => {
-    const { token } = await signIn('Listening Lone');
-    const state = await call('GET', '/control/state');
-    const sims = (state.body.players as { steam_id: string; name: string; kind: string }[])
-      .filter((p) => p.kind === 'sim')
-      .slice(0, 2);
-    assert.equal(sims.length, 2);
+  it('a player standing beside each bot hears it, in its own pitch', async () => {
+    const near = await listener('Listening Lone');
+    present.push(near.presence);
+    const two = (await sims()).slice(0, 2);
+    assert.equal(two.length, 2);
     const pitches: number[] = [];
-    for (const sim of sims) {
-      const voice = await call('POST', '/voice/token', { token });
-      assert.equal(voice.status, 200);
-      const heard = await listenTo(
-        String(voice.body.url),
-        String(voice.body.token),
-        sim.steam_id,
-        2,
-      );
+    for (const sim of two) {
+      await near.standBy(sim.steam_id, 5);
+      const heard = await listenTo(near.url, near.voiceToken, sim.steam_id, 2);
       const expectedHz = rosterEntry(rosterIndex(sim.steam_id)!).toneHz;
       assert.equal(heard.name, sim.name, 'the bot joined under its persona name');
       assert.ok(heard.peakRms > 0.05, `${sim.name}: signal ${heard.peakRms}`);
@@ -40,29 +80,46 @@ describe('bot voices in LiveKit', () => {
     assert.ok(Math.abs(pitches[0] - pitches[1]) > 20, 'two bots sound different');
   });
 
+  it('the voice server lets only players within range receive a bot', async () => {
+    const far = await listener('Faraway Finn');
+    present.push(far.presence);
+    // A player who joins 2 km from the listener (who stands near the spawn point) never
+    // allows them; a voice token alone must not be enough to hear it.
+    const added = await call('POST', '/control/players', {
+      json: { name: 'Distant Dora', position: { x: 200_000, z: 0 } },
+    });
+    const id = String(added.body.steam_id);
+    const room = await joinAsListener(far.url, far.voiceToken);
+    try {
+      const { publication } = await audioOf(room, id);
+      publication.setSubscribed(true);
+      await sleep(3000);
+      assert.equal(publication.track, undefined, 'a listener 2 km away got the track');
+
+      await far.standBy(id, 100);
+      const track = await trackOf(room, publication);
+      const heard = await record(track, 1);
+      assert.ok(heard.peakRms > 0.05, `signal within 100 m: ${heard.peakRms}`);
+    } finally {
+      await room.disconnect();
+      await call('DELETE', `/control/players/${id}`);
+      await leavesRoom(far.url, far.room, id);
+    }
+  });
+
   it('gives players added through the control API a voice, and takes it away on removal', async () => {
-    const { token } = await signIn('Listening Lone');
-    const voice = await call('POST', '/voice/token', { token });
-    const room = String(voice.body.room);
-    const rooms = new RoomServiceClient(
-      String(voice.body.url).replace(/^ws/, 'http'),
-      'devkey',
-      'secret',
-    );
+    const near = await listener('Listening Lone');
+    present.push(near.presence);
     const added = await call('POST', '/control/players', { json: { name: 'Newcomer Nils' } });
     const id = String(added.body.steam_id);
     try {
-      const heard = await listenTo(String(voice.body.url), String(voice.body.token), id, 1);
+      await near.standBy(id, 10);
+      const heard = await listenTo(near.url, near.voiceToken, id, 1);
       assert.equal(heard.name, 'Newcomer Nils');
       assert.ok(heard.peakRms > 0.05, `signal ${heard.peakRms}`);
     } finally {
       await call('DELETE', `/control/players/${id}`);
     }
-    let present = true;
-    for (let i = 0; i < 100 && present; i++) {
-      present = (await rooms.listParticipants(room)).some((p) => p.identity === id);
-      if (present) await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-    assert.equal(present, false, 'the removed player left the room');
+    await leavesRoom(near.url, near.room, id);
   });
 });

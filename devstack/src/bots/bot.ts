@@ -8,37 +8,72 @@ import {
   TrackSource,
 } from '@livekit/rtc-node';
 import { botSampleRate } from './clip.js';
+import { allowSubscribers } from './permissions.js';
 
 const frameSamples = botSampleRate / 50; // 20 ms frames, as a microphone would send
 
-/** One simulated player in the voice room, playing its clip in a loop until stopped. */
-export class Bot {
+/**
+ * Rooms whose join failed. When a connection breaks down while it is being set up, the native
+ * layer has already let go of the room's handle, but the JS room object still owns it; once that
+ * object is garbage-collected, its finaliser drops the handle a second time and the native layer
+ * aborts the whole process ("trying to drop an invalid handle"). Keeping those few objects
+ * reachable costs little and leaves the finaliser nothing to do.
+ */
+const failedRooms: Room[] = [];
+
+/**
+ * One visit of a simulated player to the voice room: joins, publishes its clip in a loop, and
+ * leaves. A visit is never reused; a bot that drops or fails to join gets a fresh one.
+ */
+export class BotVisit {
   private readonly room = new Room();
   private readonly source = new AudioSource(botSampleRate, 1);
+  private playing: Promise<void> | undefined;
   private running = false;
+  private connected = false;
+  private listeners: readonly string[] = [];
   private onGone: (() => void) | undefined;
 
-  constructor(
-    readonly steamId: string,
-    private readonly clip: Int16Array,
-  ) {}
+  constructor(private readonly clip: Int16Array) {}
 
-  /** Joins and publishes; `onGone` runs when the room drops the bot (server restart etc.). */
-  async start(url: string, token: string, onGone: () => void): Promise<void> {
-    this.onGone = onGone;
+  /**
+   * Joins and publishes. Only `listeners` may subscribe, from the very first moment the track
+   * exists. `onGone` runs when the room drops the bot by itself (server restart etc.).
+   */
+  async start(url: string, token: string, listeners: readonly string[], onGone: () => void) {
+    this.listeners = listeners;
     this.room.on(RoomEvent.Disconnected, () => this.gone());
-    await this.room.connect(url, token, { autoSubscribe: false, dynacast: false });
+    try {
+      await this.room.connect(url, token, { autoSubscribe: false, dynacast: false });
+    } catch (err) {
+      failedRooms.push(this.room);
+      throw err;
+    }
+    this.connected = true;
+    const participant = this.room.localParticipant!;
+    allowSubscribers(participant, this.listeners);
     const track = LocalAudioTrack.createAudioTrack('voice', this.source);
     const options = new TrackPublishOptions();
     options.source = TrackSource.SOURCE_MICROPHONE;
-    await this.room.localParticipant!.publishTrack(track, options);
+    await participant.publishTrack(track, options);
     this.running = true;
-    void this.play();
+    this.playing = this.play();
+    this.onGone = onGone;
   }
 
+  /** Who may subscribe from now on; the server is told only while connected. */
+  allow(listeners: readonly string[]): void {
+    this.listeners = listeners;
+    const participant = this.room.localParticipant;
+    if (this.connected && participant) allowSubscribers(participant, listeners);
+  }
+
+  /** Leaves: the sound loop ends before the room and the source are let go. */
   async stop(): Promise<void> {
     this.onGone = undefined;
     this.running = false;
+    await this.playing;
+    this.connected = false;
     await this.room.disconnect().catch(() => undefined);
     await this.source.close().catch(() => undefined);
   }
@@ -62,6 +97,7 @@ export class Bot {
 
   private gone(): void {
     this.running = false;
+    this.connected = false;
     const onGone = this.onGone;
     this.onGone = undefined;
     onGone?.();

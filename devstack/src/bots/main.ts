@@ -1,89 +1,168 @@
 // Gives every simulated player of the dev backend a voice: each joins the voice room with its
 // Steam id as identity and its name, and publishes its own sound. Follows the backend's player
-// list, so players added or removed through the control API come and go in the room too.
-import { dispose } from '@livekit/rtc-node';
+// list ten times a second, so players added or removed through the control API come and go in
+// the room too, and each voice may be received only by the players within hearing range.
+//
+// The bots live in a few child processes (worker.ts, BRAKMOOR_BOTS_PER_PROCESS each, 20 by
+// default): the RTC library handles a few tens of rooms per process well, and a process that
+// ends anyway is replaced while its bots rejoin.
+import { fork, type ChildProcess } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import { loadConfig } from '../config.js';
-import { mintRoomToken } from '../voice/routes.js';
-import { rosterEntry, rosterIndex } from '../world/roster.js';
-import { Bot } from './bot.js';
-import { botClip, type BotAudioMode } from './clip.js';
+import type { PlayerState } from '../world/world.js';
+import { HearingRange } from './hearing.js';
+import type { FromWorker, ToWorker } from './messages.js';
 
 interface ControlState {
   room: string;
   livekit_url: string;
-  players: { steam_id: string; name: string; kind: string }[];
+  players: PlayerState[];
+}
+
+interface Worker {
+  id: number;
+  child: ChildProcess;
+  bots: Set<string>;
 }
 
 const config = loadConfig();
 const backend = `http://${config.host}:${config.port}`;
-const mode: BotAudioMode = process.env.BRAKMOOR_BOT_AUDIO === 'tone' ? 'tone' : 'speech';
-const bots = new Map<string, Bot>();
-const starting = new Set<string>();
+const perProcess = Math.max(1, Number(process.env.BRAKMOOR_BOTS_PER_PROCESS) || 20);
+const tickMs = 100;
+const workerFile = fileURLToPath(new URL('./worker.ts', import.meta.url));
+
+const workers = new Set<Worker>();
+const home = new Map<string, Worker>();
+const names = new Map<string, string>();
+const ranges = new Map<string, HearingRange>();
+let nextWorkerId = 1;
+let restarts = 0;
+let spawnNotBefore = 0;
 let stopping = false;
 
 async function fetchState(): Promise<ControlState | undefined> {
   try {
-    const res = await fetch(`${backend}/control/state`);
+    const res = await fetch(`${backend}/control/state`, { signal: AbortSignal.timeout(2000) });
     return res.ok ? ((await res.json()) as ControlState) : undefined;
   } catch {
     return undefined;
   }
 }
 
-async function startBot(state: ControlState, player: { steam_id: string; name: string }) {
-  const index = rosterIndex(player.steam_id) ?? 0;
-  const bot = new Bot(player.steam_id, botClip(rosterEntry(index), mode));
-  starting.add(player.steam_id);
-  try {
-    const token = await mintRoomToken(
-      { ...config, room: state.room },
-      player.steam_id,
-      player.name,
-    );
-    await bot.start(state.livekit_url, token, () => bots.delete(player.steam_id));
-    bots.set(player.steam_id, bot);
-    console.log(`bot ${player.name} (${player.steam_id}) is talking in ${state.room}`);
-  } catch (err) {
-    // LiveKit may not be up yet; the next round tries again.
-    console.warn(`bot ${player.name} could not join: ${(err as Error).message}`);
-    await bot.stop();
-  } finally {
-    starting.delete(player.steam_id);
-  }
+function send(worker: Worker, message: ToWorker): void {
+  if (worker.child.connected) worker.child.send(message);
 }
 
-async function reconcile(): Promise<void> {
-  const state = await fetchState();
-  if (!state || stopping) return;
+function onReport(worker: Worker, message: FromWorker): void {
+  const tag = `[bots ${worker.id}] ${message.steamId}`;
+  if (message.kind === 'joined') console.log(`${tag} is talking (joined in ${message.ms} ms)`);
+  else if (message.kind === 'left') console.log(`${tag} left`);
+  else
+    console.warn(
+      `${tag} could not stay in the room (${message.error}); again in ${message.retryInS} s`,
+    );
+}
+
+function spawnWorker(): Worker | undefined {
+  if (Date.now() < spawnNotBefore) return undefined;
+  const child = fork(workerFile, [], { stdio: 'inherit' });
+  const worker: Worker = { id: nextWorkerId++, child, bots: new Set() };
+  workers.add(worker);
+  child.on('message', (message) => onReport(worker, message as FromWorker));
+  child.on('exit', (code, signal) => {
+    workers.delete(worker);
+    for (const id of worker.bots) {
+      home.delete(id);
+      names.delete(id);
+    }
+    if (stopping) return;
+    // Its players are handed to another process on the next round; a process that keeps
+    // ending is restarted ever more slowly (up to 30 s apart).
+    restarts++;
+    spawnNotBefore = Date.now() + Math.min(30_000, 1000 * 2 ** Math.min(restarts - 1, 5));
+    console.error(
+      `bot process ${worker.id} ended (${signal ?? `exit ${code}`}); ${worker.bots.size} bots rejoin`,
+    );
+  });
+  return worker;
+}
+
+function workerWithRoom(): Worker | undefined {
+  let best: Worker | undefined;
+  for (const w of workers)
+    if (w.bots.size < perProcess && (!best || w.bots.size < best.bots.size)) best = w;
+  return best ?? spawnWorker();
+}
+
+function reconcile(state: ControlState): void {
   const sims = state.players.filter((p) => p.kind === 'sim');
-  const wanted = new Set(sims.map((p) => p.steam_id));
-  for (const [id, bot] of bots) {
-    if (wanted.has(id)) continue;
-    bots.delete(id);
-    await bot.stop();
-    console.log(`bot ${id} left`);
+  // A player removed and another added under the same id between two rounds is a new bot.
+  const wanted = new Map(sims.map((p) => [p.steam_id, p.name]));
+  for (const [id, worker] of home) {
+    if (wanted.get(id) === names.get(id)) continue;
+    send(worker, { kind: 'leave', steamId: id });
+    worker.bots.delete(id);
+    home.delete(id);
+    names.delete(id);
+    ranges.delete(id);
   }
-  const missing = sims.filter((p) => !bots.has(p.steam_id) && !starting.has(p.steam_id));
-  await Promise.all(missing.map((p) => startBot(state, p)));
+  // Only signed-in people listen; the bots themselves never subscribe to anyone.
+  const listeners = state.players.filter((p) => p.kind === 'human' && p.online);
+  for (const sim of sims) {
+    let range = ranges.get(sim.steam_id);
+    if (!range) ranges.set(sim.steam_id, (range = new HearingRange()));
+    const changed = range.update(sim, listeners);
+    const worker = home.get(sim.steam_id);
+    if (worker) {
+      if (changed)
+        send(worker, { kind: 'allow', steamId: sim.steam_id, listeners: range.listeners });
+      continue;
+    }
+    const fresh = workerWithRoom();
+    if (!fresh) continue;
+    fresh.bots.add(sim.steam_id);
+    home.set(sim.steam_id, fresh);
+    names.set(sim.steam_id, sim.name);
+    send(fresh, {
+      kind: 'join',
+      steamId: sim.steam_id,
+      name: sim.name,
+      url: state.livekit_url,
+      room: state.room,
+      listeners: range.listeners,
+    });
+  }
 }
 
 async function loop(): Promise<void> {
   while (!stopping) {
-    await reconcile();
-    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const started = Date.now();
+    const state = await fetchState();
+    if (state && !stopping) reconcile(state);
+    await new Promise((resolve) =>
+      setTimeout(resolve, Math.max(10, tickMs - (Date.now() - started))),
+    );
   }
 }
 
 async function shutdown(): Promise<void> {
   if (stopping) return;
   stopping = true;
-  await Promise.all([...bots.values()].map((bot) => bot.stop()));
-  bots.clear();
-  await dispose();
+  const exits = [...workers].map(
+    (w) =>
+      new Promise((resolve) =>
+        w.child.exitCode !== null ? resolve(null) : w.child.once('exit', resolve),
+      ),
+  );
+  for (const w of workers) w.child.kill('SIGTERM');
+  await Promise.race([Promise.all(exits), new Promise((resolve) => setTimeout(resolve, 8000))]);
+  for (const w of workers) w.child.kill('SIGKILL');
   process.exit(0);
 }
 
 process.once('SIGINT', () => void shutdown());
 process.once('SIGTERM', () => void shutdown());
-console.log(`bots follow ${backend} (${mode} mode)`);
+console.log(
+  `bots follow ${backend} (${process.env.BRAKMOOR_BOT_AUDIO === 'tone' ? 'tone' : 'speech'} mode, up to ${perProcess} per process)`,
+);
 void loop();

@@ -1,0 +1,18 @@
+/** What the bot supervisor tells a bot process. */
+export type ToWorker =
+  | {
+      kind: 'join';
+      steamId: string;
+      name: string;
+      url: string;
+      room: string;
+      listeners: string[];
+    }
+  | { kind: 'leave'; steamId: string }
+  | { kind: 'allow'; steamId: string; listeners: string[] };
+
+/** What a bot process reports back. */
+export type FromWorker =
+  | { kind: 'joined'; steamId: string; ms: number }
+  | { kind: 'left'; steamId: string }
+  | { kind: 'failed'; steamId: string; error: string; retryInS: number };

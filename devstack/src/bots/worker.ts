@@ -1,0 +1,146 @@
+// One bot process: holds the voices of a share of the simulated players, as the supervisor
+// (main.ts) tells it over IPC. Joins a few at a time, retries a failed or dropped bot with back-off,
+// and never lets one bot's trouble end the process.
+import { dispose } from '@livekit/rtc-node';
+import { loadConfig } from '../config.js';
+import { mintRoomToken } from '../voice/routes.js';
+import { rosterEntry, rosterIndex } from '../world/roster.js';
+import { BotVisit } from './bot.js';
+import { botClip, type BotAudioMode } from './clip.js';
+import type { FromWorker, ToWorker } from './messages.js';
+
+interface Slot {
+  steamId: string;
+  name: string;
+  url: string;
+  room: string;
+  listeners: string[];
+  wanted: boolean;
+  joining: boolean;
+  visit?: BotVisit;
+  retryTimer?: NodeJS.Timeout;
+  failures: number;
+}
+
+const config = loadConfig();
+const mode: BotAudioMode = process.env.BRAKMOOR_BOT_AUDIO === 'tone' ? 'tone' : 'speech';
+const joinsAtOnce = Math.max(1, Number(process.env.BRAKMOOR_BOT_JOINS_AT_ONCE) || 2);
+const slots = new Map<string, Slot>();
+/** Bots still leaving the room; the same player joining again waits for that first. */
+const leaving = new Map<string, Promise<void>>();
+const queue: string[] = [];
+let inFlight = 0;
+let stopping = false;
+
+const report = (message: FromWorker) => process.send?.(message);
+
+function enqueue(slot: Slot): void {
+  queue.push(slot.steamId);
+  pump();
+}
+
+// Only a few joins run at once: tens of rooms connecting at the same time in one process time
+// out, and each join waits mostly on the network, so a handful in flight keeps things moving.
+function pump(): void {
+  while (inFlight < joinsAtOnce && queue.length > 0 && !stopping) {
+    const slot = slots.get(queue.shift()!);
+    if (!slot || !slot.wanted || slot.visit || slot.retryTimer) continue;
+    inFlight++;
+    void visit(slot).finally(() => {
+      inFlight--;
+      pump();
+    });
+  }
+}
+
+async function visit(slot: Slot): Promise<void> {
+  await leaving.get(slot.steamId);
+  const clip = botClip(rosterEntry(rosterIndex(slot.steamId) ?? 0), mode);
+  const visit = new BotVisit(clip);
+  const began = performance.now();
+  slot.visit = visit;
+  slot.joining = true;
+  try {
+    const token = await mintRoomToken({ ...config, room: slot.room }, slot.steamId, slot.name);
+    const listeners = slot.listeners;
+    await visit.start(slot.url, token, listeners, () => dropped(slot, visit));
+    slot.joining = false;
+    if (slot.listeners !== listeners) visit.allow(slot.listeners);
+    slot.failures = 0;
+    if (!slot.wanted) return leave(slot);
+    report({ kind: 'joined', steamId: slot.steamId, ms: Math.round(performance.now() - began) });
+  } catch (err) {
+    slot.joining = false;
+    slot.visit = undefined;
+    await visit.stop();
+    if (slot.wanted) retryLater(slot, (err as Error).message);
+  }
+}
+
+function dropped(slot: Slot, visit: BotVisit): void {
+  if (slot.visit !== visit) return;
+  slot.visit = undefined;
+  void visit.stop();
+  if (slot.wanted && !stopping) retryLater(slot, 'dropped by the room');
+}
+
+/** 1, 2, 4 … 30 s between tries, for as long as the player exists. */
+function retryLater(slot: Slot, error: string): void {
+  const retryInS = Math.min(30, 2 ** slot.failures);
+  slot.failures++;
+  report({ kind: 'failed', steamId: slot.steamId, error, retryInS });
+  slot.retryTimer = setTimeout(() => {
+    slot.retryTimer = undefined;
+    enqueue(slot);
+  }, retryInS * 1000);
+}
+
+async function leave(slot: Slot): Promise<void> {
+  slot.wanted = false;
+  clearTimeout(slot.retryTimer);
+  slot.retryTimer = undefined;
+  if (slots.get(slot.steamId) === slot) slots.delete(slot.steamId);
+  const visit = slot.visit;
+  // A bot still joining leaves as soon as its join finishes (see visit()).
+  if (!visit || slot.joining) return;
+  slot.visit = undefined;
+  const done = visit.stop().finally(() => {
+    if (leaving.get(slot.steamId) === done) leaving.delete(slot.steamId);
+    report({ kind: 'left', steamId: slot.steamId });
+  });
+  leaving.set(slot.steamId, done);
+  await done;
+}
+
+function onMessage(message: ToWorker): void {
+  if (stopping) return;
+  const slot = slots.get(message.steamId);
+  if (message.kind === 'join') {
+    if (slot) return;
+    const fresh: Slot = { ...message, wanted: true, joining: false, failures: 0 };
+    slots.set(message.steamId, fresh);
+    enqueue(fresh);
+  } else if (message.kind === 'leave') {
+    if (slot) void leave(slot);
+  } else if (slot) {
+    slot.listeners = message.listeners;
+    if (slot.visit && !slot.joining) slot.visit.allow(message.listeners);
+  }
+}
+
+async function shutdown(): Promise<void> {
+  if (stopping) return;
+  stopping = true;
+  const all = [...slots.values()];
+  slots.clear();
+  for (const slot of all) clearTimeout(slot.retryTimer);
+  await Promise.all([...all.map((s) => s.visit?.stop()), ...leaving.values()]);
+  await dispose();
+  process.exit(0);
+}
+
+process.on('message', (message) => onMessage(message as ToWorker));
+// The supervisor gone means nobody steers these bots any more.
+process.on('disconnect', () => void shutdown());
+process.once('SIGINT', () => void shutdown());
+process.once('SIGTERM', () => void shutdown());

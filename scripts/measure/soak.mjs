@@ -1,0 +1,216 @@
+// The soak itself (see ./soak, which provides the X display and window manager): the local
+// stack with 100 simulated players, the real host signed in with voice connected, 30 talking
+// players within 100 m and the rest far away; readings every interval, minimised, then visible.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { pssMiB, root, sleep } from './startup-lib.mjs';
+import { backend, clickButton, connectPage, hasButton, slope, treeCpuS } from './soak-lib.mjs';
+
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  const value = at < 0 ? fallback : Number(process.argv[at + 1]);
+  if (!(value > 0)) throw new Error(`${name} needs a positive number`);
+  return value;
+};
+const minutes = option('--minutes', 10);
+const visibleMinutes = option('--visible-minutes', 2);
+const intervalS = option('--interval', 30);
+const players = 100;
+const talking = 30;
+const base = 'http://127.0.0.1:8080';
+const call = backend(base);
+const { RoomServiceClient } = createRequire(path.join(root, 'devstack/package.json'))('livekit-server-sdk');
+const scratch = mkdtempSync(path.join(os.tmpdir(), 'brakmoor-soak-'));
+const children = [];
+
+function startGroup(command, args, env) {
+  const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: 'ignore', detached: true });
+  children.push(child);
+  return child;
+}
+
+function stopAll() {
+  for (const child of children.reverse()) {
+    try {
+      process.kill(-child.pid, 'SIGTERM');
+    } catch {}
+  }
+}
+
+async function until(what, check, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check().catch(() => undefined);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out: ${what}`);
+    await sleep(500);
+  }
+}
+
+async function startStack() {
+  startGroup(path.join(root, 'devstack/up.sh'), [], {
+    BRAKMOOR_SIM_PLAYERS: String(players),
+    BRAKMOOR_NO_UPDATES: '1',
+    BRAKMOOR_DATA_DIR: path.join(scratch, 'stack'),
+  });
+  await until('the stack', () => call('GET', '/control/state'), 180_000);
+}
+
+async function signIn(name) {
+  const code = await call('POST', '/auth/device/code');
+  await call('POST', '/control/approve', { name, user_code: code.user_code });
+  const approved = await call('POST', '/auth/device/poll', { device_code: code.device_code });
+  return { token: approved.token, steamId: approved.user.steam_id };
+}
+
+async function startHost(token, name) {
+  const debugPort = 9300 + Math.floor(Math.random() * 400);
+  const host = startGroup(path.join(root, 'build/host/brakmoor-voice'), [], {
+    XDG_DATA_HOME: path.join(scratch, 'host'),
+    QTWEBENGINE_REMOTE_DEBUGGING: String(debugPort),
+    QTWEBENGINE_CHROMIUM_FLAGS: [
+      '--use-fake-device-for-media-stream',
+      '--use-fake-ui-for-media-stream',
+      // Inside a network namespace the SFU cannot use mDNS-hidden candidates.
+      '--disable-features=WebRtcHideLocalIpsWithMdns',
+    ].join(' '),
+  });
+  const page = await connectPage(debugPort);
+  await page.waitFor(`document.readyState === 'complete'`);
+  await page.evaluate(`
+    localStorage.setItem('brakmoor-voice-settings', JSON.stringify({ onboardingComplete: true }));
+    localStorage.setItem('brakmoor_client_token', ${JSON.stringify(token)});`);
+  await page.send('Page.reload');
+  await page.waitFor(`document.querySelector('h2.user-name')?.textContent === ${JSON.stringify(name)}`, 60_000);
+  await clickButton(page, 'Voice verbinden');
+  await page.waitFor(hasButton('Voice trennen'), 60_000);
+  return { host, page };
+}
+
+/** 30 simulated players within 10–30 m of the listener (so their roaming keeps them inside 100 m), the rest 400–900 m away. */
+async function arrange(steamId) {
+  const state = await until('the listener in the world', async () => {
+    const s = await call('GET', '/control/state');
+    return s.players.some((p) => p.steam_id === steamId && p.online) ? s : undefined;
+  }, 30_000);
+  const me = state.players.find((p) => p.steam_id === steamId).position;
+  const sims = state.players.filter((p) => p.kind === 'sim');
+  // The first six of each bot process's twenty, so the near voices are among the first to join.
+  const near = sims.filter((_, i) => i % 20 < 6).slice(0, talking);
+  const around = (from, to) => {
+    const angle = Math.random() * 2 * Math.PI;
+    const d = (from + Math.random() * (to - from)) * 100;
+    return { x: me.x + Math.cos(angle) * d, z: me.z + Math.sin(angle) * d };
+  };
+  for (const sim of sims) {
+    const position = near.includes(sim) ? around(10, 30) : around(400, 900);
+    await call('POST', '/control/place', { steam_id: sim.steam_id, position });
+  }
+  return { room: state.room, near: near.map((s) => s.steam_id) };
+}
+
+async function inRoom(rooms, room, ids) {
+  const present = new Set((await rooms.listParticipants(room)).filter((p) => p.tracks.length > 0).map((p) => p.identity));
+  return ids.filter((id) => present.has(id)).length;
+}
+
+function windowsOf(pid) {
+  try {
+    return execFileSync('xdotool', ['search', '--pid', String(pid), '--onlyvisible', '--name', '.']).toString().trim().split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+/** Brings a minimised window back: activation where the window manager offers it, else mapping. */
+function restore(window) {
+  try {
+    execFileSync('xdotool', ['windowactivate', window], { stdio: 'ignore' });
+  } catch {
+    execFileSync('xdotool', ['windowmap', window]);
+  }
+}
+
+async function readings(phase, minutesLong, ctx, rows) {
+  const { page, host, rooms, room, near } = ctx;
+  const steps = Math.round((minutesLong * 60) / intervalS);
+  let cpuBefore = treeCpuS(host.pid);
+  let wallBefore = performance.now();
+  for (let i = 1; i <= steps; i++) {
+    await sleep(intervalS * 1000);
+    const heap = await page.send('Runtime.getHeapUsage');
+    const cpuNow = treeCpuS(host.pid);
+    const wallNow = performance.now();
+    const row = {
+      phase,
+      t: (rows.length + 1) * intervalS,
+      heapMiB: heap.usedSize / 2 ** 20,
+      pssMiB: pssMiB(host.pid),
+      cpuPct: (100 * (cpuNow - cpuBefore)) / ((wallNow - wallBefore) / 1000),
+      visibility: await page.evaluate('document.visibilityState'),
+      voices: await inRoom(rooms, room, near).catch(() => NaN),
+    };
+    cpuBefore = cpuNow;
+    wallBefore = wallNow;
+    rows.push(row);
+    console.log(
+      `${phase.padEnd(9)} ${String(row.t).padStart(5)} s  heap ${row.heapMiB.toFixed(1).padStart(6)} MiB  ` +
+        `PSS ${row.pssMiB.toFixed(0).padStart(5)} MiB  CPU ${row.cpuPct.toFixed(1).padStart(5)} %  ` +
+        `${row.visibility}, ${row.voices}/${talking} near voices publishing`,
+    );
+  }
+}
+
+function summary(rows) {
+  const minimised = rows.filter((r) => r.phase === 'minimised');
+  const late = minimised.filter((r) => r.t > 120).map((r) => [r.t / 60, r]);
+  const per = (key) => slope(late.map(([x, r]) => [x, r[key]]));
+  const mean = (list) => list.reduce((s, r) => s + r.cpuPct, 0) / list.length;
+  const visible = rows.filter((r) => r.phase === 'visible');
+  console.log(
+    `\nslopes while minimised, after the first two minutes (${late.length} readings): ` +
+      `JS heap ${per('heapMiB').toFixed(2)} MiB/min, PSS ${per('pssMiB').toFixed(2)} MiB/min`,
+  );
+  console.log(
+    `CPU of the host tree: minimised ${mean(minimised).toFixed(1)} %, visible ${mean(visible).toFixed(1)} % ` +
+      `(ratio ${(mean(minimised) / mean(visible)).toFixed(2)}; % of one core)`,
+  );
+}
+
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.once(signal, () => {
+    stopAll();
+    process.exit(130);
+  });
+}
+
+try {
+  console.log(`soak: ${players} players, ${talking} talking nearby; ${minutes} min minimised, ${visibleMinutes} min visible`);
+  await startStack();
+  const name = 'Soak Sigrun';
+  const { token, steamId } = await signIn(name);
+  const { host, page } = await startHost(token, name);
+  const { room, near } = await arrange(steamId);
+  const rooms = new RoomServiceClient('http://127.0.0.1:7880', 'devkey', 'secret');
+  const ready = await until('the near voices in the room', async () => (await inRoom(rooms, room, near)) >= talking, 300_000).catch(() => false);
+  if (!ready) console.log(`only ${await inRoom(rooms, room, near)} of ${talking} near voices joined; measuring anyway`);
+  const windows = windowsOf(host.pid);
+  if (windows.length === 0) throw new Error('no window of the host found');
+  for (const w of windows) execFileSync('xdotool', ['windowminimize', w]);
+  await page.waitFor(`document.visibilityState === 'hidden'`, 10_000);
+  const rows = [];
+  const ctx = { page, host, rooms, room, near };
+  await readings('minimised', minutes, ctx, rows);
+  for (const w of windows) restore(w);
+  await page.waitFor(`document.visibilityState === 'visible'`, 10_000);
+  await readings('visible', visibleMinutes, ctx, rows);
+  summary(rows);
+  page.close();
+} finally {
+  stopAll();
+  await sleep(3000);
+  rmSync(scratch, { recursive: true, force: true });
+}
