@@ -4,6 +4,8 @@
 #include <string>
 #include <type_traits>
 
+#include "hook_watchdog.h"
+#include "platform_windows_testing.h"
 #include "ptt_hook/hook_platform.h"
 #include "ptt_hook/key_codes.h"
 
@@ -13,8 +15,15 @@
 namespace brakmoor::ptt {
 namespace {
 
-// The sink of the hook installed on this thread; the hook procedure runs on the same thread.
+// How often the hook thread checks that Windows has not silently removed its hook.
+constexpr UINT watchdog_period_ms = 1000;
+// Removes the hook without telling anyone, as Windows does after a slow callback.
+constexpr UINT drop_hook_message = WM_APP + 0x50;
+
+// The sink and watchdog of the hook installed on this thread; the hook procedure runs on the same
+// thread.
 thread_local KeySink* hook_sink = nullptr;
+thread_local HookWatchdog* hook_watchdog = nullptr;
 
 class AsyncKeyState final : public KeyStateReader {
   public:
@@ -32,6 +41,8 @@ LRESULT CALLBACK low_level_keyboard_proc(int code, WPARAM message, LPARAM event)
     if (code >= 0 && hook_sink && is_key_message(message)) {
         static const AsyncKeyState keys;
         const auto* record = reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
+        if (hook_watchdog)
+            hook_watchdog->saw(record->vkCode, message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
         hook_sink->keyboard_proc(code, static_cast<std::uint32_t>(message), record->vkCode, keys);
     }
     return CallNextHookEx(nullptr, code, message, event);
@@ -64,30 +75,55 @@ struct Unhook {
 };
 using HookHandle = std::unique_ptr<std::remove_pointer_t<HHOOK>, Unhook>;
 
+HHOOK install_hook() {
+    HMODULE module = GetModuleHandleW(nullptr);  // null when it fails; the hook may still work
+    return SetWindowsHookExW(WH_KEYBOARD_LL, low_level_keyboard_proc, module, 0);
+}
+
 class WindowsSession final : public HookSession {
   public:
     std::optional<std::string> install(KeySink& sink) override {
+        // Gives the thread its message queue now, so that messages posted to it as soon as its id
+        // is known (WM_QUIT included) are not lost.
+        MSG message;
+        PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
         hook_sink = &sink;
-        HMODULE module = GetModuleHandleW(nullptr);  // null when it fails; the hook may still work
-        hook_.reset(SetWindowsHookExW(WH_KEYBOARD_LL, low_level_keyboard_proc, module, 0));
+        hook_.reset(install_hook());
         if (!hook_) {
             hook_sink = nullptr;
             return "SetWindowsHookEx failed: " + describe_error(GetLastError());
         }
+        hook_watchdog = &watchdog_;
         return std::nullopt;
     }
 
     std::uint32_t current_thread_id() override { return GetCurrentThreadId(); }
 
     void run_until_quit() override {
+        // The key as it is now is what the hook starts from; the arming is complete by now.
+        const std::uint32_t armed = hook_sink ? hook_sink->armed_key() : 0;
+        watchdog_.reinstalled(armed, armed != 0 && AsyncKeyState().is_down(armed));
+        const UINT_PTR timer = SetTimer(nullptr, 0, watchdog_period_ms, nullptr);
         MSG message;
         // WM_QUIT makes GetMessageW return 0; -1 (a broken call) must not spin either.
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (message.hwnd == nullptr && message.message == WM_TIMER && message.wParam == timer) {
+                watch();
+                continue;
+            }
+            if (message.hwnd == nullptr && message.message == drop_hook_message) {
+                if (hook_)
+                    UnhookWindowsHookEx(hook_.get());  // the handle stays, as Windows leaves it
+                SetEvent(reinterpret_cast<HANDLE>(message.lParam));
+                continue;
+            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+        if (timer) KillTimer(nullptr, timer);
         hook_.reset();
         hook_sink = nullptr;
+        hook_watchdog = nullptr;
     }
 
     void post_quit(std::uint32_t thread_id) override {
@@ -95,7 +131,23 @@ class WindowsSession final : public HookSession {
     }
 
   private:
+    // A deaf hook is replaced by a new one; the key's state then reaches the sink once, so that a
+    // press the deaf hook missed starts now and a release it missed ends the press.
+    void watch() {
+        static const AsyncKeyState keys;
+        const std::uint32_t vk_code = hook_sink ? hook_sink->armed_key() : 0;
+        const bool down = vk_code != 0 && keys.is_down(vk_code);
+        if (!watchdog_.check(vk_code, down)) return;
+        HookHandle fresh(install_hook());
+        if (!fresh) return;  // tried again at the next check
+        hook_ = std::move(fresh);
+        watchdog_.reinstalled(vk_code, down);
+        hook_sink->hook_status("rearmed");
+        hook_sink->keyboard_proc(HC_ACTION, down ? WM_KEYDOWN : WM_KEYUP, vk_code, keys);
+    }
+
     HookHandle hook_;
+    HookWatchdog watchdog_;
 };
 
 class WindowsPlatform final : public HookPlatform {
@@ -108,5 +160,14 @@ class WindowsPlatform final : public HookPlatform {
 }  // namespace
 
 std::shared_ptr<HookPlatform> system_hook_platform() { return std::make_shared<WindowsPlatform>(); }
+
+bool drop_hook_silently(std::uint32_t hook_thread_id) {
+    std::unique_ptr<void, decltype(&CloseHandle)> done(CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                                                       &CloseHandle);
+    if (!done || !PostThreadMessageW(hook_thread_id, drop_hook_message, 0,
+                                     reinterpret_cast<LPARAM>(done.get())))
+        return false;
+    return WaitForSingleObject(done.get(), 10000) == WAIT_OBJECT_0;
+}
 
 }  // namespace brakmoor::ptt

@@ -6,14 +6,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "ptt_hook/hook_platform.h"
 #include "ptt_hook/key_codes.h"
+#include "x11_connection_loss.h"
 #include "x11_key_map.h"
 
 // The X11 watch: XInput2 raw key events, selected on the root window over a display connection of
@@ -24,6 +27,9 @@ namespace brakmoor::ptt {
 namespace {
 
 constexpr const char* failure_prefix = "XInput2 key watch failed: ";
+// Waits between attempts to get a lost display back: doubling from the first to the last.
+constexpr int first_retry_ms = 250;
+constexpr int last_retry_ms = 5000;
 
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
@@ -73,6 +79,10 @@ class X11Session final : public HookSession, private KeyStateReader {
 
   private:
     bool is_down(std::uint32_t vk_code) const override;
+    std::optional<std::string> connect();
+    bool pump_events();
+    void connection_lost();
+    bool reconnect();
     std::optional<std::string> select_events();
     void rebuild_key_table();
     std::uint32_t vk_of_keycode(KeyCode keycode) const;
@@ -81,7 +91,9 @@ class X11Session final : public HookSession, private KeyStateReader {
     void handle_raw_key(const XIRawEvent& raw, bool pressed);
 
     FileDescriptor wake_;
+    std::string display_name_;
     DisplayPtr display_;
+    bool lost_ = false;  // set by Xlib's error path when the connection broke
     KeySink* sink_ = nullptr;
     int xi_opcode_ = 0;
     int xkb_event_base_ = 0;
@@ -92,19 +104,30 @@ class X11Session final : public HookSession, private KeyStateReader {
 
 std::optional<std::string> X11Session::install(KeySink& sink) {
     if (wake_.get() < 0) return std::string(failure_prefix) + std::strerror(errno);
-    display_.reset(XOpenDisplay(nullptr));
+    // Fixed now: a lost display is looked for again where it was.
+    display_name_ = XDisplayName(nullptr);
+    sink_ = &sink;
+    return connect();
+}
+
+std::optional<std::string> X11Session::connect() {
+    display_.reset(XOpenDisplay(display_name_.c_str()));
     if (!display_)
-        return std::string(failure_prefix) + "cannot open X display \"" + XDisplayName(nullptr) +
-               "\"";
+        return std::string(failure_prefix) + "cannot open X display \"" + display_name_ + "\"";
+    lost_ = false;
+    watch_for_loss(display_.get(), &lost_);
     if (auto error = select_events()) {
         display_.reset();
         return error;
     }
-    sink_ = &sink;
     rebuild_key_table();
     seed_held_keys();
     // Make sure the server has taken the selection before arming is reported.
     XSync(display_.get(), False);
+    if (lost_) {
+        display_.reset();
+        return std::string(failure_prefix) + "the connection to \"" + display_name_ + "\" broke";
+    }
     return std::nullopt;
 }
 
@@ -169,20 +192,50 @@ bool X11Session::is_down(std::uint32_t vk_code) const {
 }
 
 void X11Session::run_until_quit() {
+    while (pump_events() && reconnect()) {
+    }
+    display_.reset();  // closing the connection removes the selection
+}
+
+// Hands key events to the sink until post_quit (false) or until the connection is lost (true).
+bool X11Session::pump_events() {
     Display* display = display_.get();
     std::array<pollfd, 2> watched{
         {{ConnectionNumber(display), POLLIN, 0}, {wake_.get(), POLLIN, 0}}};
     while (true) {
-        while (XPending(display)) {
+        while (!lost_ && XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            handle(event);
+            if (!lost_) handle(event);
         }
-        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) break;
-        if (watched[1].revents & POLLIN) break;
+        if (lost_) break;
+        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) return false;
+        if (watched[1].revents & POLLIN) return false;
         if (watched[0].revents & (POLLHUP | POLLERR)) break;
     }
-    display_.reset();  // closing the connection removes the selection
+    connection_lost();
+    return true;
+}
+
+// A held key can no longer be seen going up: the press ends now rather than never.
+void X11Session::connection_lost() {
+    display_.reset();
+    held_.reset();
+    if (const std::uint32_t vk_code = sink_->armed_key())
+        sink_->keyboard_proc(0, msg::keyup, vk_code, *this);
+    sink_->hook_status("lost");
+}
+
+// Tries the display again, waiting longer each time, until it answers (true) or post_quit (false).
+bool X11Session::reconnect() {
+    for (int wait_ms = first_retry_ms;; wait_ms = std::min(wait_ms * 2, last_retry_ms)) {
+        pollfd wake{wake_.get(), POLLIN, 0};
+        const int ready = poll(&wake, 1, wait_ms);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return false;
+        if (connect()) continue;
+        sink_->hook_status("rearmed");
+        return true;
+    }
 }
 
 void X11Session::handle(XEvent& event) {

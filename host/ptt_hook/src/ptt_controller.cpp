@@ -141,6 +141,24 @@ void PttController::keyboard_proc(int code, std::uint32_t message, std::uint32_t
     if (ptt_pressed_.exchange(false)) emit_ptt_state("Released");
 }
 
+std::uint32_t PttController::armed_key() noexcept {
+    const auto target = copy_target();
+    return target ? target->vk_code : 0;
+}
+
+void PttController::hook_status(std::string_view status) noexcept {
+    try {
+        auto locked = state_lock_.lock();
+        if (locked.poisoned() || !state_.app || !state_.target) return;
+        try {
+            state_.app->emit_ptt_hook(status);
+        } catch (...) {
+            // A failed report is dropped; the watch carries on.
+        }
+    } catch (...) {
+    }
+}
+
 std::optional<PttShortcut> PttController::copy_target() noexcept {
     try {
         auto locked = state_lock_.lock();

@@ -172,6 +172,12 @@ void RecordingEmitter::emit_ptt_state(std::string_view state) {
     recorded_.notify_all();
 }
 
+void RecordingEmitter::emit_ptt_hook(std::string_view status) {
+    std::lock_guard lock(mutex_);
+    states_.push_back("ptt-hook " + std::string(status));
+    recorded_.notify_all();
+}
+
 bool RecordingEmitter::wait_for(std::size_t count) {
     std::unique_lock lock(mutex_);
     return recorded_.wait_for(lock, std::chrono::seconds(20),

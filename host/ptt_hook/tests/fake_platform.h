@@ -102,10 +102,12 @@ class FakePlatform final : public HookPlatform {
     std::string last_thread_name_;
 };
 
-// Records "ptt-state" payloads in order; can be told to fail every emission.
+// Records "ptt-state" payloads in order, and "ptt-hook" statuses as "ptt-hook <status>"; can be
+// told to fail every "ptt-state" emission.
 class RecordingEmitter final : public EventEmitter {
   public:
     void emit_ptt_state(std::string_view state) override;
+    void emit_ptt_hook(std::string_view status) override;
     std::vector<std::string> take();
     void mark(const std::string& marker);
     // Waits until `count` states are recorded; false when none came for a long while (a hang guard,

@@ -12,6 +12,7 @@
 
 #include "counting_platform.h"
 #include "fake_platform.h"
+#include "platform_windows_testing.h"
 #include "ptt_hook/ptt_controller.h"
 
 namespace brakmoor::ptt {
@@ -199,6 +200,20 @@ TEST_F(WindowsHookTest, ArmingTwiceLeavesOneHookAndEndsTheFirstThread) {
     controller.stop_hook();
     EXPECT_EQ(platform->installed_now(), 0);
     EXPECT_EQ(controller.hook_thread_id(), std::nullopt);
+}
+
+TEST_F(WindowsHookTest, AHookWindowsRemovedSilentlyIsRearmedAndKeysArriveAgain) {
+    ASSERT_EQ(controller.set_ptt_passthrough("R"), std::nullopt);
+    ASSERT_TRUE(drop_hook_silently(*controller.hook_thread_id()));
+    // The deaf hook misses this press; the watchdog finds the key down but never seen going down,
+    // installs a new hook, tells the page, and the held key counts as pressed.
+    send({press('R')});
+    ASSERT_TRUE(page->wait_for(2)) << "the watchdog did not re-arm the hook";
+    EXPECT_EQ(page->take(), (States{"ptt-hook rearmed", "Pressed"}));
+    send({release('R'), press('R'), release('R')});
+    controller.stop_hook();
+    EXPECT_EQ(page->take(), (States{"Released", "Pressed", "Released"}));
+    EXPECT_EQ(platform->installed_now(), 0);
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 // The X11 watch against a real X server: keys typed with xdotool while another window has the
 // focus. Needs DISPLAY and xdotool; the X11 test step provides both.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,6 +100,87 @@ TEST_F(X11HookTest, WithoutAnXServerArmingFailsWithAReason) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "XInput2 key watch failed: cannot open X display \":9876\"");
     EXPECT_EQ(controller.hook_thread_id(), std::nullopt);
+}
+
+// An X server of the test's own, stopped and started again on the same display.
+class ScratchXServer {
+  public:
+    ScratchXServer() {
+        for (int number = 170; number < 230 && name_.empty(); ++number) {
+            const std::string n = std::to_string(number);
+            if (!std::filesystem::exists("/tmp/.X" + n + "-lock") &&
+                !std::filesystem::exists("/tmp/.X11-unix/X" + n))
+                name_ = ":" + n;
+        }
+        start();
+    }
+    ~ScratchXServer() { stop(); }
+    ScratchXServer(const ScratchXServer&) = delete;
+    ScratchXServer& operator=(const ScratchXServer&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    // Returns once the server answers.
+    void start() {
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> words = {"Xvfb", name_, "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawnp(&pid_, "Xvfb", &quiet, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&quiet);
+        const std::string probe = "xdpyinfo -display " + name_ + " >/dev/null 2>&1";
+        for (int attempt = 0; attempt < 100 && std::system(probe.c_str()) != 0; ++attempt)
+            usleep(100000);
+        ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "Xvfb " << name_ << " did not start";
+    }
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+  private:
+    std::string name_;
+    pid_t pid_ = 0;
+};
+
+// DISPLAY set to `name` for the lifetime of this object.
+class UseDisplay {
+  public:
+    explicit UseDisplay(const std::string& name)
+        : previous_(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") {
+        setenv("DISPLAY", name.c_str(), 1);
+    }
+    ~UseDisplay() { setenv("DISPLAY", previous_.c_str(), 1); }
+
+  private:
+    std::string previous_;
+};
+
+TEST_F(X11HookTest, ALostDisplayIsReportedAndWatchedAgainOnceItIsBack) {
+    ScratchXServer server;
+    UseDisplay use(server.name());
+    ASSERT_EQ(controller.set_ptt_passthrough("R"), std::nullopt);
+    type("keydown r");
+    ASSERT_TRUE(page->wait_for(1));
+
+    server.stop();
+    // The held key can no longer be seen going up: the press ends, and the page hears why.
+    ASSERT_TRUE(page->wait_for(3));
+    EXPECT_EQ(page->take(), (States{"Pressed", "Released", "ptt-hook lost"}));
+
+    server.start();
+    ASSERT_TRUE(page->wait_for(1)) << "the watch did not come back with the display";
+    EXPECT_EQ(page->take(), States{"ptt-hook rearmed"});
+    type("key r");
+    ASSERT_TRUE(page->wait_for(2));
+    EXPECT_EQ(page->take(), (States{"Pressed", "Released"}));
+    controller.stop_hook();
 }
 
 }  // namespace

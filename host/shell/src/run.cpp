@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QWebEngineProfile>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,10 +18,13 @@
 #include "brakmoor/event_hub.h"
 #include "brakmoor/host_commands.h"
 #include "brakmoor/identity.h"
+#include "clean_quit.h"
 #include "host_bridge.h"
 #include "main_window.h"
+#include "page_lifecycle.h"
 #include "ptt_hook/ptt_commands.h"
 #include "qt_shell_services.h"
+#include "quit_signals.h"
 #include "setup.h"
 
 namespace brakmoor {
@@ -74,7 +78,11 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
             std::fprintf(stderr, "error while running application: %s\n", error->c_str());
             return 1;
         }
+        keep_page_active(window.page());
         window.show();
+        // Armed last: Chromium resets these signals to their defaults while it starts up.
+        CleanQuit clean_quit(window, std::chrono::seconds(3));
+        QuitSignals quit_signals([&clean_quit](int) { clean_quit.request(); });
         code = app.exec();
         ptt::clear_ptt_passthrough();
         relay->attach(nullptr);
@@ -89,6 +97,7 @@ int run() {
     try {
         const QStringList arguments = process_arguments();
         disable_sandbox_only_for_root();
+        add_keep_alive_chromium_flags();
         register_asset_scheme();
         const AppDescription description = build_description_on_large_stack(embedded_assets());
         return run_shell(description, arguments);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace brakmoor::ptt {
 
@@ -22,6 +23,12 @@ class KeySink {
   public:
     virtual void keyboard_proc(int code, std::uint32_t message, std::uint32_t vk_code,
                                const KeyStateReader& keys) noexcept = 0;
+    // The armed key's virtual-key code, 0 when nothing is armed; a watch that checks its own health
+    // compares it with the key's physical state.
+    virtual std::uint32_t armed_key() noexcept { return 0; }
+    // The watch lost its source of key events and keeps trying to get it back ("lost"), or has
+    // re-armed itself after finding itself deaf or cut off ("rearmed").
+    virtual void hook_status(std::string_view /*status*/) noexcept {}
 
   protected:
     ~KeySink() = default;

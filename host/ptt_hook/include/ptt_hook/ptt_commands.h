@@ -12,6 +12,9 @@ class EventEmitter {
     virtual ~EventEmitter() = default;
     // `state` is "Pressed" or "Released"; delivered to every listener of "ptt-state".
     virtual void emit_ptt_state(std::string_view state) = 0;
+    // `status` is "lost" (the key watch is cut off and retrying) or "rearmed" (it works again);
+    // delivered to every listener of "ptt-hook".
+    virtual void emit_ptt_hook(std::string_view /*status*/) {}
 };
 
 // Fills the process-wide PttState slot once; a later call leaves the first value in place.

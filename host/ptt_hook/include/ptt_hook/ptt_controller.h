@@ -42,6 +42,8 @@ class PttController final : public KeySink {
 
     void keyboard_proc(int code, std::uint32_t message, std::uint32_t vk_code,
                        const KeyStateReader& keys) noexcept override;
+    std::uint32_t armed_key() noexcept override;
+    void hook_status(std::string_view status) noexcept override;
 
     // Read-outs for diagnostics and tests.
     std::optional<std::uint32_t> hook_thread_id();
