@@ -8,6 +8,7 @@ source "$root/scripts/xvfb.sh"
 log="$(mktemp)"
 start_xvfb || { echo "0 passed, 1 failed"; exit 1; }
 (cd "$root/web" && npx vitest run --config vitest.e2e.config.ts e2e/host.e2e.test.ts e2e/hostPtt.e2e.test.ts \
-  e2e/hostLevel.e2e.test.ts e2e/hostQuit.e2e.test.ts e2e/hostBackground.e2e.test.ts 2>&1) | tee "$log"
+  e2e/hostLevel.e2e.test.ts e2e/hostQuit.e2e.test.ts e2e/hostBackground.e2e.test.ts \
+  e2e/hostNavigation.e2e.test.ts 2>&1) | tee "$log"
 stop_xvfb
 vitest_summary "$log"

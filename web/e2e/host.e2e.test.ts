@@ -29,6 +29,7 @@ describe('desktop host', () => {
   beforeAll(async () => {
     host = await startHost(freshDataHome());
   });
+
   afterAll(async () => {
     await stopHost(host);
   });
@@ -60,6 +61,8 @@ describe('desktop host', () => {
     );
     expect(policy).toMatch(/^Content-Security-Policy default-src 'self'; connect-src 'self' /);
     expect(policy).toMatch(/script-src 'self' 'unsafe-inline'( 'sha256-[A-Za-z0-9+/]+=*')+/);
+    expect(policy).toContain("img-src 'self' data: blob:;");
+    expect(policy).toContain("form-action 'none'");
     const outcome = await host.page.evaluate<{ ran: boolean; violation: string }>(`
       new Promise((resolve) => {
         let violation = '';
@@ -97,7 +100,7 @@ describe('desktop host', () => {
     expect(unknown).toEqual({ ok: false, error: 'command plugin:shell|execute not found' });
   });
 
-  it('grants nothing to a page that was not loaded from the embedded files', async () => {
+  it('refuses a navigation to a remote page, even from the debugging port', async () => {
     const server = http.createServer((_req, res) => {
       res.setHeader('Content-Type', 'text/html');
       res.end('<!doctype html><title>remote</title><p>remote page</p>');
@@ -106,18 +109,9 @@ describe('desktop host', () => {
     const { port } = server.address() as AddressInfo;
     try {
       await host.page.send('Page.navigate', { url: `http://127.0.0.1:${port}/` });
-      await host.page.waitFor(
-        `location.protocol === 'http:' && document.readyState === 'complete' && window.__BRAKMOOR_HOST__`,
-      );
-      for (const [cmd, args] of [
-        ['plugin:app|version', {}],
-        ['set_ptt_passthrough', { shortcut: 'F8' }],
-        ['plugin:opener|open_url', { url: 'https://example.org/' }],
-      ] as const) {
-        const outcome = await invoke(cmd, args);
-        expect(outcome.ok).toBe(false);
-        expect((outcome as { error: string }).error).toContain(`${cmd} not allowed`);
-      }
+      await new Promise((r) => setTimeout(r, 1500));
+      expect(await host.page.evaluate('location.origin')).toBe('brakmoor://localhost');
+      expect(await invoke('plugin:app|version', {})).toEqual({ ok: true, value: '0.1.7' });
     } finally {
       server.close();
     }

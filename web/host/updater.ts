@@ -1,11 +1,9 @@
 import { Channel, invoke, Resource } from './core';
 
+/** What the page may ask for; headers, proxy and downgrades are the host's own settings. */
 export interface CheckOptions {
-  headers?: Record<string, string>;
   timeout?: number;
-  proxy?: string;
   target?: string;
-  allowDowngrades?: boolean;
 }
 
 export type DownloadEvent =

@@ -64,9 +64,9 @@ std::string build_policy_text(const Deployment& deployment) {
     std::string connect = "connect-src 'self'";
     for (const auto& address : deployment.connect_src) connect += " " + address;
     return "default-src 'self'; " + connect +
-           "; img-src 'self' data: https: http:; media-src 'self' blob: mediastream:; "
+           "; img-src 'self' data: blob:; media-src 'self' blob: mediastream:; "
            "style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline'; "
-           "worker-src 'self' blob:";
+           "worker-src 'self' blob:; form-action 'none'";
 }
 
 Directives parse_policy(std::string_view policy_text) {

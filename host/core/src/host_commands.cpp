@@ -2,6 +2,7 @@
 
 #include "brakmoor/command_args.h"
 #include "brakmoor/identity.h"
+#include "brakmoor/url_opener.h"
 #include "ptt_hook/ptt_commands.h"
 
 namespace brakmoor {
@@ -70,8 +71,10 @@ void register_shell(CommandRouter& router, ShellServices& shell) {
         auto url = required_string(args, "open_url", "url");
         if (url.index() == arg_error) return reply.reject(std::get<arg_error>(url));
         const auto& address = std::get<arg_value>(url);
-        if (!is_openable_url(address)) return reply.reject("Not allowed to open url " + address);
-        shell.open_in_browser(address);
+        if (auto refusal = open_url_refusal(address)) return reply.reject(*refusal);
+        if (!shell.open_in_browser(address))
+            return reply.reject("Failed to open url " + address +
+                                ": the default browser could not be started");
         reply.resolve(nullptr);
     });
     router.add("plugin:process|exit", [&shell](const json& args, const Responder& reply) {
@@ -85,13 +88,6 @@ void register_shell(CommandRouter& router, ShellServices& shell) {
 }
 
 }  // namespace
-
-bool is_openable_url(std::string_view url) {
-    for (std::string_view prefix : {"mailto:", "tel:", "http://", "https://"}) {
-        if (url.starts_with(prefix)) return true;
-    }
-    return false;
-}
 
 void register_host_commands(CommandRouter& router, EventHub& events, ShellServices& shell) {
     register_ptt(router);

@@ -16,9 +16,13 @@ struct RecordingPort : PagePort {
 
 struct RecordingShell : ShellServices {
     std::vector<std::string> opened;
+    bool opener_starts = true;
     int exit_code = -1;
     bool restarted = false;
-    void open_in_browser(const std::string& url) override { opened.push_back(url); }
+    bool open_in_browser(const std::string& url) override {
+        opened.push_back(url);
+        return opener_starts;
+    }
     void restart_process() override { restarted = true; }
     void exit_process(int code) override { exit_code = code; }
 };
@@ -82,14 +86,31 @@ TEST_F(HostCommandsTest, ClearPttIgnoresItsArguments) {
 TEST_F(HostCommandsTest, VersionAndOpener) {
     EXPECT_EQ(call("plugin:app|version", json::object())["value"], "0.1.7");
     for (const char* url : {"https://brakmoor.example/link?code=AB", "http://127.0.0.1:8080/link",
-                            "mailto:a@b.c", "tel:123"}) {
+                            "HTTPS://x", "mailto:a@b.c", "tel:123"}) {
         EXPECT_EQ(call("plugin:opener|open_url", {{"url", url}})["ok"], true) << url;
     }
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "HTTPS://x", "ftp://x"}) {
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://x"}) {
         auto result = call("plugin:opener|open_url", {{"url", url}});
         EXPECT_EQ(result["error"], std::string("Not allowed to open url ") + url);
     }
-    EXPECT_EQ(shell.opened.size(), 4u);
+    // Refusals of the address checks reach the page too; none of them reaches the opener.
+    for (const std::string& url :
+         {std::string("http://--help"), std::string("https://u:p@x.example/"),
+          "https://x.example/" + std::string(2 * 1024 * 1024, 'a')}) {
+        auto result = call("plugin:opener|open_url", {{"url", url}});
+        EXPECT_EQ(result["ok"], false);
+        EXPECT_TRUE(result["error"].get<std::string>().starts_with("Not allowed to open url"));
+    }
+    EXPECT_EQ(shell.opened.size(), 5u);
+}
+
+TEST_F(HostCommandsTest, OpenerThatCannotStartIsAFailure) {
+    shell.opener_starts = false;
+    auto result = call("plugin:opener|open_url", {{"url", "https://brakmoor.example/"}});
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_EQ(result["error"],
+              "Failed to open url https://brakmoor.example/: the default browser could not be "
+              "started");
 }
 
 TEST_F(HostCommandsTest, EventsReachListenersUntilTheyUnlisten) {

@@ -16,12 +16,12 @@ NonceSource counting_nonces() {
     return [counter] { return std::to_string(++*counter); };
 }
 
-TEST(Policy, SevenDirectivesInOrderWithTheDeploymentAddresses) {
+TEST(Policy, DirectivesInOrderWithTheDeploymentAddresses) {
     EXPECT_EQ(build_policy_text(local_deployment()),
               "default-src 'self'; connect-src 'self' http://127.0.0.1:8080 ws://127.0.0.1:7880; "
-              "img-src 'self' data: https: http:; media-src 'self' blob: mediastream:; "
+              "img-src 'self' data: blob:; media-src 'self' blob: mediastream:; "
               "style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline'; "
-              "worker-src 'self' blob:");
+              "worker-src 'self' blob:; form-action 'none'");
 }
 
 TEST(Policy, ParseAndSerializeRoundTripIgnoringExtraSpaceAndEmptyParts) {

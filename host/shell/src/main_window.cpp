@@ -10,6 +10,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include "app_page.h"
 #include "asset_scheme.h"
 #include "brakmoor/command_router.h"
 #include "brakmoor/identity.h"
@@ -34,8 +35,16 @@ void add_script(QWebEnginePage* page, const QString& name, const QString& source
     page->scripts().insert(script);
 }
 
-bool is_embedded(const QUrl& url) {
-    return url.scheme() == QLatin1String(asset_scheme) && url.host() == QLatin1String(asset_host);
+bool is_embedded(const QUrl& url) { return is_app_origin(url); }
+
+// A web link followed in the window goes the way of the page's own open_url requests, checks
+// included; the answer carries an id the page never asked for, so the page ignores it.
+AppPage::ExternalOpener opener_via(CommandRouter& router) {
+    return [&router, next_id = -1000000000LL](const QUrl& url) mutable {
+        router.invoke({std::string(main_window::label), PageOrigin::embedded}, next_id--,
+                      "plugin:opener|open_url",
+                      {{"url", url.toString(QUrl::FullyEncoded).toStdString()}});
+    };
 }
 
 // The page is our own client: it may use the microphone; nothing else is granted to anyone.
@@ -63,7 +72,7 @@ QWebEngineProfile* create_profile(QObject* parent) {
 }
 
 MainWindow::MainWindow(QWebEngineProfile* profile, CommandRouter& router) {
-    setPage(new QWebEnginePage(profile, this));
+    setPage(new AppPage(profile, opener_via(router), this));
     handle_permissions(page());
     attach_bridge(router);
 
@@ -89,6 +98,7 @@ void MainWindow::attach_bridge(CommandRouter& router) {
     auto* channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("host"), bridge_);
     view_page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    detach_bridge_from_foreign_documents(view_page, channel);
     add_script(view_page, QStringLiteral("qwebchannel"),
                read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
     add_script(view_page, QStringLiteral("host-bridge"),

@@ -8,8 +8,10 @@
 
 namespace brakmoor {
 
-void QtShellServices::open_in_browser(const std::string& url) {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+bool QtShellServices::open_in_browser(const std::string& url) {
+    // Strict parsing: the address was checked as text and must reach the opener as that text.
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    return address.isValid() && QDesktopServices::openUrl(address);
 }
 
 void QtShellServices::restart_process() {

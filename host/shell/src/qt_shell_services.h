@@ -9,7 +9,7 @@ namespace brakmoor {
 class QtShellServices : public ShellServices {
   public:
     explicit QtShellServices(QStringList arguments) : arguments_(std::move(arguments)) {}
-    void open_in_browser(const std::string& url) override;
+    bool open_in_browser(const std::string& url) override;
     void restart_process() override;
     void exit_process(int code) override;
 

@@ -1,8 +1,5 @@
 #include "update/check.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "update/error.h"
 #include "update/http_get.h"
 #include "update/log.h"
@@ -49,13 +46,9 @@ Fetched fetch_manifest(const UpdaterConfig& config, const CheckOptions& options,
                        const std::atomic<bool>& cancelled) {
     std::optional<std::string> last_error;
     for (const auto& endpoint : config.settings.endpoints) {
-        HttpRequest request{endpoint_url(endpoint, config, options.target),
-                            "application/json",
-                            config.user_agent(),
-                            options.request.headers,
-                            options.request.timeout_ms,
-                            options.request.proxy,
-                            config.settings.dangerous_insecure_transport_protocol};
+        const HttpRequest request =
+            update_request(config, endpoint_url(endpoint, config, options.target),
+                           "application/json", options.request);
         std::string body;
         const auto limit = config.limits.manifest_bytes;
         const BodySink sink{[&](std::optional<std::uint64_t> length) {
@@ -116,12 +109,25 @@ PlatformEntry choose_entry(const Manifest& manifest, const UpdaterConfig& config
 }  // namespace
 
 void require_allowed_scheme(const UpdaterConfig& config, const std::string& url) {
-    if (config.settings.dangerous_insecure_transport_protocol) return;
-    if (url.size() < 8 || !std::equal(url.begin(), url.begin() + 8, "https://", [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == b;
-        }))
-        throw UpdateError(
-            "The configured updater endpoint must use a secure protocol like `https`.");
+    if (auto refusal = brakmoor::update_address_refusal(
+            url, config.settings.dangerous_insecure_transport_protocol))
+        throw UpdateError(*refusal);
+}
+
+HttpRequest update_request(const UpdaterConfig& config, const std::string& url, std::string accept,
+                           const RequestOptions& options) {
+    require_allowed_scheme(config, url);
+    for (const auto& [name, value] : config.settings.headers) {
+        if (auto refusal = brakmoor::update_header_refusal(name, value))
+            throw UpdateError("Refusing to send the update request: " + *refusal);
+    }
+    return {url,
+            std::move(accept),
+            config.user_agent(),
+            config.settings.headers,
+            options.timeout_ms,
+            config.settings.proxy,
+            config.settings.dangerous_insecure_transport_protocol};
 }
 
 std::optional<FoundUpdate> check_for_update(const UpdaterConfig& config,
@@ -129,7 +135,7 @@ std::optional<FoundUpdate> check_for_update(const UpdaterConfig& config,
                                             const std::atomic<bool>& cancelled) {
     if (config.settings.endpoints.empty())
         throw UpdateError("Updater does not have any endpoints set.");
-    for (const auto& endpoint : config.settings.endpoints) require_allowed_scheme(config, endpoint);
+    for (const auto& endpoint : config.settings.endpoints) update_request(config, endpoint, {}, {});
 
     const auto fetched = fetch_manifest(config, options, cancelled);
     if (!fetched.body) return std::nullopt;
@@ -137,7 +143,7 @@ std::optional<FoundUpdate> check_for_update(const UpdaterConfig& config,
     const Manifest manifest = read_logged(raw);
 
     const auto order = compare_versions(manifest.version, parse_version(config.current_version));
-    const bool newer = options.allow_downgrades ? order != 0 : order > 0;
+    const bool newer = config.settings.allow_downgrades ? order != 0 : order > 0;
     if (!newer) return std::nullopt;
 
     return FoundUpdate{config.current_version,

@@ -32,39 +32,33 @@ void expect_type(const json& value, bool ok, std::string_view command, const cha
     if (!ok) invalid(command, key, brakmoor::json_type_error(value, expected));
 }
 
+const std::string not_for_the_page =
+    "the page cannot set this; the program uses its own update settings";
+
 }  // namespace
 
 RequestOptions read_request_options(const json& args, std::string_view command) {
-    RequestOptions options;
-    if (const json* headers = optional_member(args, "headers")) {
-        expect_type(*headers, headers->is_object(), command, "headers", "a map");
-        for (const auto& [name, value] : headers->items()) {
-            expect_type(value, value.is_string(), command, "headers", "a string");
-            options.headers.emplace_back(name, value.get<std::string>());
-        }
+    // Where requests go through and what they carry is the program's decision, never the page's.
+    for (const char* key : {"headers", "proxy"}) {
+        if (optional_member(args, key)) invalid(command, key, not_for_the_page);
     }
+    RequestOptions options;
     if (const json* timeout = optional_member(args, "timeout")) {
         expect_type(*timeout, timeout->is_number() && timeout->get<double>() >= 0, command,
                     "timeout", "u64");
         options.timeout_ms = static_cast<long>(timeout->get<double>());
     }
-    if (const json* proxy = optional_member(args, "proxy")) {
-        expect_type(*proxy, proxy->is_string(), command, "proxy", "a string");
-        options.proxy = proxy->get<std::string>();
-    }
     return options;
 }
 
 CheckOptions read_check_options(const json& args, std::string_view command) {
+    if (optional_member(args, "allowDowngrades"))
+        invalid(command, "allowDowngrades", not_for_the_page);
     CheckOptions options;
     options.request = read_request_options(args, command);
     if (const json* target = optional_member(args, "target")) {
         expect_type(*target, target->is_string(), command, "target", "a string");
         options.target = target->get<std::string>();
-    }
-    if (const json* allow = optional_member(args, "allowDowngrades")) {
-        expect_type(*allow, allow->is_boolean(), command, "allowDowngrades", "a boolean");
-        options.allow_downgrades = allow->get<bool>();
     }
     return options;
 }

@@ -3,6 +3,7 @@
 #include "update/error.h"
 #include "update/http_get.h"
 #include "update/minisign.h"
+#include "update/signed_version.h"
 
 namespace update {
 namespace {
@@ -15,14 +16,8 @@ namespace {
 std::vector<std::uint8_t> download(const UpdaterConfig& config, const FoundUpdate& update,
                                    const DownloadEvents& events,
                                    const std::atomic<bool>& cancelled) {
-    require_allowed_scheme(config, update.entry.url);
-    const HttpRequest request{update.entry.url,
-                              "application/octet-stream",
-                              config.user_agent(),
-                              update.request.headers,
-                              update.request.timeout_ms,
-                              update.request.proxy,
-                              config.settings.dangerous_insecure_transport_protocol};
+    const HttpRequest request =
+        update_request(config, update.entry.url, "application/octet-stream", update.request);
     const auto limit = config.limits.download_bytes;
     std::vector<std::uint8_t> bytes;
     const BodySink sink{[&](std::optional<std::uint64_t> length) {
@@ -48,7 +43,10 @@ std::vector<std::uint8_t> download_verified(const UpdaterConfig& config, const F
                                             const DownloadEvents& events,
                                             const std::atomic<bool>& cancelled) {
     auto bytes = download(config, update, events, cancelled);
-    verify_update_signature(config.settings.pubkey, update.entry.signature, bytes);
+    const auto trusted_comment =
+        verify_update_signature(config.settings.pubkey, update.entry.signature, bytes);
+    // A valid signature alone would let an old release pass as a new one.
+    require_signed_version(trusted_comment, update.version);
     return bytes;
 }
 

@@ -122,8 +122,9 @@ void verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sign
         throw UpdateError("Comment signature verification failed");
 }
 
-void verify_update_signature(std::string_view pubkey_base64, std::string_view signature_base64,
-                             std::span<const std::uint8_t> data) {
+std::string verify_update_signature(std::string_view pubkey_base64,
+                                    std::string_view signature_base64,
+                                    std::span<const std::uint8_t> data) {
     if (pubkey_base64.empty()) throw UpdateError("No update public key is configured");
     const auto key_file = base64_decode(pubkey_base64);
     if (!key_file)
@@ -139,8 +140,9 @@ void verify_update_signature(std::string_view pubkey_base64, std::string_view si
     const auto as_text = [](const std::vector<std::uint8_t>& b) {
         return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
     };
-    verify_minisign(parse_minisign_public_key(as_text(*key_file)),
-                    parse_minisign_signature(as_text(*signature_file)), data);
+    auto signature = parse_minisign_signature(as_text(*signature_file));
+    verify_minisign(parse_minisign_public_key(as_text(*key_file)), signature, data);
+    return std::move(signature.trusted_comment);
 }
 
 }  // namespace update

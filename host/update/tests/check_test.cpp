@@ -87,12 +87,12 @@ TEST_F(CheckTest, OffersOnlyStrictlyNewerVersions) {
 
 TEST_F(CheckTest, DowngradesOnlyWhenAllowed) {
     serve("/updates/latest.json", {{"json", manifest("0.1.6")}});
-    CheckOptions options;
-    options.allow_downgrades = true;
-    ASSERT_TRUE(check(options));
-    EXPECT_EQ(check(options)->version, "0.1.6");
+    EXPECT_FALSE(check());
+    config.settings.allow_downgrades = true;
+    ASSERT_TRUE(check());
+    EXPECT_EQ(check()->version, "0.1.6");
     serve("/updates/latest.json", {{"json", manifest("0.1.7")}});
-    EXPECT_FALSE(check(options));
+    EXPECT_FALSE(check());
 }
 
 TEST_F(CheckTest, UnreachableFirstEndpointFallsBackToTheSecond) {
@@ -128,12 +128,31 @@ TEST_F(CheckTest, FailuresOfAllEndpoints) {
     EXPECT_EQ(check_error(), "Updater does not have any endpoints set.");
 }
 
-TEST_F(CheckTest, PlainHttpNeedsTheDangerousSetting) {
+TEST_F(CheckTest, PlainHttpNeedsTheDangerousSettingAndOnlyReachesThisMachine) {
     serve("/updates/latest.json", {{"json", manifest("0.1.8")}});
     config.settings.dangerous_insecure_transport_protocol = false;
     EXPECT_EQ(check_error(),
               "The configured updater endpoint must use a secure protocol like `https`.");
+    config.settings.dangerous_insecure_transport_protocol = true;
+    for (const char* endpoint : {"http://203.0.113.10:3000/updates/latest.json",
+                                 "http://localhost.example/updates/latest.json"}) {
+        config.settings.endpoints = {server->url("/updates/latest.json"), endpoint};
+        EXPECT_EQ(check_error(),
+                  "The configured updater endpoint must use a secure protocol like `https`. Plain "
+                  "`http` is allowed only for this machine (localhost).")
+            << endpoint;
+    }
     EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(CheckTest, PlainHttpDownloadAddressesAreCheckedLikeEndpoints) {
+    const json remote = {{"url", "http://203.0.113.10:3000/setup.exe"}, {"signature", "c2ln"}};
+    serve("/updates/latest.json", {{"json", manifest("0.1.8", {{"windows-x86_64", remote}})}});
+    const auto found = check();
+    ASSERT_TRUE(found);
+    EXPECT_THROW(require_allowed_scheme(config, found->entry.url), UpdateError);
+    EXPECT_NO_THROW(require_allowed_scheme(config, "http://127.0.0.1:3000/setup.exe"));
+    EXPECT_NO_THROW(require_allowed_scheme(config, "HTTPS://updates.example/setup.exe"));
 }
 
 TEST_F(CheckTest, PlatformKeysTriedInOrder) {
@@ -157,9 +176,8 @@ TEST_F(CheckTest, RequestCarriesHeadersAndReplacedPlaceholders) {
     server->set_routes({{"/u/0.1.7/windows/x86_64/nsis", {{"json", manifest("0.1.8")}}}});
     config.settings.endpoints = {
         server->url("/u/{{current_version}}/%7B%7Btarget%7D%7D/{{arch}}/{{bundle_type}}")};
-    CheckOptions options;
-    options.request.headers = {{"X-Channel", "beta"}};
-    ASSERT_TRUE(check(options));
+    config.settings.headers = {{"X-Channel", "beta"}};
+    ASSERT_TRUE(check());
     const auto headers = server->requests().at(0)["headers"];
     EXPECT_EQ(headers["accept"], "application/json");
     EXPECT_EQ(headers["user-agent"], "brakmoor-updater/0.1.7");

@@ -41,21 +41,34 @@ class UpdaterCommandsTest : public testing::Test {
 
     void SetUp() override {
         server->reset();
-        UpdaterSettings settings{
-            {server->url("/updates/latest.json")}, true, key->pubkey_setting(), "passive"};
+        start(settings());
+    }
+
+    static UpdaterSettings settings() {
+        UpdaterSettings s;
+        s.endpoints = {server->url("/updates/latest.json")};
+        s.dangerous_insecure_transport_protocol = true;
+        s.pubkey = key->pubkey_setting();
+        return s;
+    }
+
+    // A fresh updater with these settings, as the program builds it at start.
+    void start(const UpdaterSettings& settings) {
+        router = std::make_unique<CommandRouter>(port);
         UpdaterHostOptions options;
         options.target = {"windows", "x86_64", "nsis"};
         options.temp_root = temp.path();
         options.limits.download_bytes = 200000;
-        register_updater_commands(router, port, settings, options);
+        register_updater_commands(*router, port, settings, options);
     }
 
-    // Offers 0.1.8 with the given download path and signature.
-    void offer(const std::string& file_path, const std::string& signature, json route = {}) {
+    // Offers `version` with the given download path and signature.
+    void offer(const std::string& file_path, const std::string& signature, json route = {},
+               const std::string& version = "v0.1.8") {
         const json entry = {{"url", server->url(file_path)}, {"signature", signature}};
         json routes = {{"/updates/latest.json",
                         {{"json",
-                          {{"version", "v0.1.8"},
+                          {{"version", version},
                            {"pub_date", "2024-05-01T12:00:00Z"},
                            {"platforms", {{"windows-x86_64", entry}}}}}}}};
         if (!route.is_null()) routes[file_path] = route;
@@ -64,7 +77,7 @@ class UpdaterCommandsTest : public testing::Test {
 
     json call(const std::string& command, json args) {
         const long long id = next_id++;
-        router.invoke({"main", PageOrigin::embedded}, id, command, args);
+        router->invoke({"main", PageOrigin::embedded}, id, command, args);
         return port->wait_result(id);
     }
 
@@ -85,7 +98,7 @@ class UpdaterCommandsTest : public testing::Test {
     TempFolder temp;
     std::shared_ptr<RecordingPort> port = std::make_shared<RecordingPort>();
     long long next_id = 1;
-    CommandRouter router{port};
+    std::unique_ptr<CommandRouter> router;
 };
 
 TEST_F(UpdaterCommandsTest, CheckResultForThePage) {
@@ -218,15 +231,97 @@ TEST_F(UpdaterCommandsTest, ArgumentErrors) {
          "invalid args `updateRid` for command `plugin:updater|install`: invalid type: string "
          "\"1\", expected u32"},
         {"plugin:updater|check",
-         {{"headers", {{"X", 1}}}},
-         "invalid args `headers` for command `plugin:updater|check`: invalid type: integer `1`, "
-         "expected a string"},
-        {"plugin:updater|check",
-         {{"allowDowngrades", "yes"}},
-         "invalid args `allowDowngrades` for command `plugin:updater|check`: invalid type: "
-         "string \"yes\", expected a boolean"},
+         {{"timeout", "soon"}},
+         "invalid args `timeout` for command `plugin:updater|check`: invalid type: string "
+         "\"soon\", expected u64"},
     };
     for (const auto& c : cases) EXPECT_EQ(call(c.command, c.args)["error"], c.error);
+}
+
+// A signature is bound to the version it was made for: replaying a signed 0.1.8 under a manifest
+// that claims a higher version must not install it.
+TEST_F(UpdaterCommandsTest, SignatureMustNameTheOfferedVersion) {
+    struct Case {
+        std::string offered;
+        std::string signature;
+        std::string error;
+    } cases[] = {
+        {"9.9.9", key->sign(files->path() / "setup.exe", false, "0.1.8"),
+         "The update is signed for version 0.1.8, not for the offered version 9.9.9; refusing to "
+         "install it"},
+        {"0.1.8-rc.1", key->sign(files->path() / "setup.exe", true, "0.1.8"),
+         "The update is signed for version 0.1.8, not for the offered version 0.1.8-rc.1; "
+         "refusing to install it"},
+        {"0.1.8", key->sign_without_version(files->path() / "setup.exe"),
+         "The update's signature does not name its version (no `version:` field in its trusted "
+         "comment); refusing to install it as version 0.1.8"},
+    };
+    for (const auto& c : cases) {
+        offer("/files/setup.exe", c.signature, {}, c.offered);
+        const auto result = download_and_install();
+        EXPECT_EQ(result["error"], c.error) << c.offered;
+        EXPECT_TRUE(temp.empty());
+        // The download ran to its end: the refusal comes from the check after it.
+        EXPECT_EQ(port->channel(channel_id).back(), json({{"event", "Finished"}}));
+    }
+    // The same bytes signed for the offered version go on to the installer step.
+    offer("/files/setup.exe", key->sign(files->path() / "setup.exe", false, "9.9.9"), {}, "9.9.9");
+    EXPECT_TRUE(download_and_install()["error"].get<std::string>().starts_with(
+        "Installing updates is not supported for this build"));
+}
+
+TEST_F(UpdaterCommandsTest, PageCannotSetProxyHeadersOrDowngrades) {
+    offer("/files/setup.exe", key->sign(files->path() / "setup.exe", false));
+    const std::string refused =
+        "the page cannot set this; the program uses its own update settings";
+    struct Case {
+        std::string key;
+        json value;
+    } cases[] = {
+        {"proxy", "http://127.0.0.1:1"},
+        {"headers", {{"X-Channel", "beta"}}},
+        {"allowDowngrades", true},
+    };
+    for (const auto& c : cases) {
+        const auto result = call("plugin:updater|check", {{c.key, c.value}});
+        EXPECT_EQ(result["error"],
+                  "invalid args `" + c.key + "` for command `plugin:updater|check`: " + refused);
+    }
+    EXPECT_TRUE(server->requests().empty());
+
+    const auto rid = check_rid();
+    for (const char* key : {"proxy", "headers"}) {
+        const json value = std::string(key) == "proxy" ? json("http://127.0.0.1:1")
+                                                       : json({{"X-Channel", "beta"}});
+        const auto result =
+            call("plugin:updater|download_and_install",
+                 {{"onEvent", {{"__channel", channel_id}}}, {"rid", rid}, {key, value}});
+        EXPECT_EQ(result["error"],
+                  std::string("invalid args `") + key +
+                      "` for command `plugin:updater|download_and_install`: " + refused);
+    }
+    EXPECT_EQ(server->requests().size(), 1u);  // the check alone
+    EXPECT_TRUE(temp.empty());
+}
+
+TEST_F(UpdaterCommandsTest, ConfiguredHeadersAreSentAndLineBreaksInThemRefused) {
+    offer("/files/setup.exe", key->sign(files->path() / "setup.exe", false));
+    auto with_header = settings();
+    with_header.headers = {{"X-Channel", "beta"}};
+    start(with_header);
+    check_rid();
+    EXPECT_EQ(server->requests().at(0)["headers"]["x-channel"], "beta");
+
+    server->reset();
+    offer("/files/setup.exe", key->sign(files->path() / "setup.exe", false));
+    for (const char* value : {"beta\r\nX-Injected: 1", "beta\nX-Injected: 1", "beta\r"}) {
+        with_header.headers = {{"X-Channel", value}};
+        start(with_header);
+        EXPECT_EQ(call("plugin:updater|check", json::object())["error"],
+                  "Refusing to send the update request: the update request header `X-Channel` has "
+                  "a line break or NUL in its value");
+    }
+    EXPECT_TRUE(server->requests().empty());
 }
 
 }  // namespace

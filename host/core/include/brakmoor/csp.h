@@ -16,7 +16,7 @@ inline constexpr std::string_view style_nonce_placeholder = "__BRAKMOOR_STYLE_NO
 
 using Directives = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
-// The seven-directive policy text of the application, with the deployment's connect-src addresses.
+// The policy text of the application, with the deployment's connect-src addresses.
 std::string build_policy_text(const Deployment& deployment);
 
 Directives parse_policy(std::string_view policy_text);

@@ -11,14 +11,11 @@ namespace brakmoor {
 class ShellServices {
   public:
     virtual ~ShellServices() = default;
-    virtual void open_in_browser(const std::string& url) = 0;
+    // False when the system's opener could not be started.
+    virtual bool open_in_browser(const std::string& url) = 0;
     virtual void restart_process() = 0;
     virtual void exit_process(int code) = 0;
 };
-
-// "mailto:*", "tel:*", "http://*", "https://*" — the only addresses the page may hand to the
-// default browser.
-bool is_openable_url(std::string_view url);
 
 // Registers the host's push-to-talk commands and the shell services the client calls.
 void register_host_commands(CommandRouter& router, EventHub& events, ShellServices& shell);

@@ -8,22 +8,21 @@
 #include <vector>
 
 #include "brakmoor/deployment.h"
+#include "update/http_get.h"
 #include "update/manifest.h"
 #include "update/target.h"
 
 namespace update {
 
-// What the page may pass along with a check or a download.
+// What the page may pass along with a check or a download. Headers, proxy and downgrades are the
+// program's own settings (brakmoor::UpdaterSettings), out of the page's reach.
 struct RequestOptions {
-    std::vector<std::pair<std::string, std::string>> headers;
     std::optional<long> timeout_ms;
-    std::string proxy;
 };
 
 struct CheckOptions {
     RequestOptions request;
     std::optional<std::string> target;  // a manifest key that replaces the build's own keys
-    bool allow_downgrades = false;
 };
 
 // Caps that keep a hostile or broken server from making the host hold unbounded data.
@@ -57,7 +56,12 @@ std::optional<FoundUpdate> check_for_update(const UpdaterConfig& config,
                                             const CheckOptions& options,
                                             const std::atomic<bool>& cancelled);
 
-// Refuses plain-HTTP addresses unless the deployment allows them.
+// Refuses plain-HTTP addresses unless the deployment allows them (and then only to this machine).
 void require_allowed_scheme(const UpdaterConfig& config, const std::string& url);
+
+// A request to `url` with the configured headers and proxy; throws UpdateError for an address or
+// a header the settings do not allow.
+HttpRequest update_request(const UpdaterConfig& config, const std::string& url, std::string accept,
+                           const RequestOptions& options);
 
 }  // namespace update

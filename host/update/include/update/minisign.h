@@ -34,8 +34,10 @@ void verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sign
                      std::span<const std::uint8_t> data);
 
 // What an update carries: the configured key and the manifest's signature, each the Base64 of the
-// whole minisign file. Throws UpdateError on any failure.
-void verify_update_signature(std::string_view pubkey_base64, std::string_view signature_base64,
-                             std::span<const std::uint8_t> data);
+// whole minisign file. Returns the signature's trusted comment, which only now can be relied on.
+// Throws UpdateError on any failure.
+std::string verify_update_signature(std::string_view pubkey_base64,
+                                    std::string_view signature_base64,
+                                    std::span<const std::uint8_t> data);
 
 }  // namespace update

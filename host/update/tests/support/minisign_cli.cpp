@@ -35,10 +35,17 @@ MinisignCli::MinisignCli(const std::filesystem::path& folder)
 
 std::string MinisignCli::pubkey_setting() const { return base64(read_text(public_key_)); }
 
-std::string MinisignCli::sign(const std::filesystem::path& file, bool legacy) const {
+std::string MinisignCli::sign(const std::filesystem::path& file, bool legacy,
+                              const std::string& version) const {
+    run(std::string("'" BRAKMOOR_SIGN_RELEASE_SCRIPT "' ") + (legacy ? "--legacy " : "") +
+        "--key '" + secret_key_.string() + "' --version '" + version + "' '" + file.string() + "'");
+    return base64(read_text(file.string() + ".minisig"));
+}
+
+std::string MinisignCli::sign_without_version(const std::filesystem::path& file) const {
     const auto signature = file.string() + ".minisig";
-    run(std::string("minisign -S ") + (legacy ? "-l " : "") + "-s '" + secret_key_.string() +
-        "' -m '" + file.string() + "' -x '" + signature + "'");
+    run("minisign -S -s '" + secret_key_.string() + "' -m '" + file.string() + "' -x '" +
+        signature + "'");
     return base64(read_text(signature));
 }
 

@@ -11,8 +11,12 @@ class MinisignCli {
 
     // The updater's `pubkey` setting for this key: Base64 of the public-key file.
     std::string pubkey_setting() const;
-    // Signs `file` (prehashed unless `legacy`) and returns Base64 of the signature file.
-    std::string sign(const std::filesystem::path& file, bool legacy) const;
+    // Signs `file` (prehashed unless `legacy`) for release `version` with the release signing
+    // script and returns Base64 of the signature file.
+    std::string sign(const std::filesystem::path& file, bool legacy,
+                     const std::string& version = "0.1.8") const;
+    // The same with minisign's own trusted comment, which names no version.
+    std::string sign_without_version(const std::filesystem::path& file) const;
 
   private:
     std::filesystem::path public_key_;
