@@ -5,6 +5,9 @@ import { LINK_LOST } from '../shell/useVoice';
 
 const ROLES: DeviceRole[] = ['microphone', 'output'];
 
+export const LEVEL_STALLED =
+  'Sprachaktivierung pausiert – kein Mikrofonpegel, das Mikrofon bleibt zu';
+
 /** What is wrong with the connections right now, and what the client does about it. */
 export function ConnectionNotices(props: { shell: Shell }) {
   const { voice, worldStale, devices } = props.shell;
@@ -14,6 +17,11 @@ export function ConnectionNotices(props: { shell: Shell }) {
       {voice.linkLost && (
         <p className="notice link-lost" role="status">
           {LINK_LOST}
+        </p>
+      )}
+      {voice.voiceConnected && voice.levelStalled && (
+        <p className="notice level-stalled" role="status">
+          {LEVEL_STALLED}
         </p>
       )}
       {worldStale && (

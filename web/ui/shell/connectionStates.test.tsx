@@ -308,3 +308,24 @@ describe('devices that come and go', () => {
     );
   });
 });
+
+describe('voice activation without a microphone level', () => {
+  const STALLED = 'Sprachaktivierung pausiert – kein Mikrofonpegel, das Mikrofon bleibt zu';
+
+  it.each([
+    ['vad', true, true],
+    ['vad', false, false],
+    ['ptt', true, false],
+  ] as const)(
+    'in %s mode with the level stalled=%s shows the notice: %s',
+    async (talkMode, stalled, shown) => {
+      const { first } = await connected({ talkMode });
+      first.stalled = stalled;
+      await advance(200);
+      expect(text(STALLED) !== null).toBe(shown);
+      first.stalled = false;
+      await advance(200);
+      expect(text(STALLED)).toBeNull();
+    },
+  );
+});

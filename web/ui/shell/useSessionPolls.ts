@@ -11,7 +11,7 @@ export const REMOTE_LEVEL_POLL_MS = 100;
  * activation, the talking state; in debug mode also every 100 ms the remote levels.
  */
 export function useSessionPolls(shellRef: ShellRef, voice: VoiceControl, debug: boolean) {
-  const { voiceConnected, setLocalLevel, setNearby, setTalking } = voice;
+  const { voiceConnected, setLocalLevel, setNearby, setTalking, setLevelStalled } = voice;
   const [remoteLevels, setRemoteLevels] = useState<RemoteLevel[]>([]);
 
   useEffect(() => {
@@ -21,14 +21,17 @@ export function useSessionPolls(shellRef: ShellRef, voice: VoiceControl, debug: 
       if (!session) return;
       setLocalLevel(session.getLocalLevel());
       setNearby(session.getNearbyPlayers());
-      if (shellRef.current.settings.talkMode === 'vad') setTalking(session.isTalking());
+      const vad = shellRef.current.settings.talkMode === 'vad';
+      if (vad) setTalking(session.isTalking());
+      setLevelStalled(vad && session.isLevelStalled());
     }, SCREEN_POLL_MS);
     return () => {
       clearInterval(timer);
       setLocalLevel(0);
       setNearby([]);
+      setLevelStalled(false);
     };
-  }, [shellRef, voiceConnected, setLocalLevel, setNearby, setTalking]);
+  }, [shellRef, voiceConnected, setLocalLevel, setNearby, setTalking, setLevelStalled]);
 
   useEffect(() => {
     if (!voiceConnected || !debug) return;

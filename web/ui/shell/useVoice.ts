@@ -36,6 +36,7 @@ export function useVoice(deps: ShellDeps, shellRef: ShellRef, hooks: VoiceHooks)
   const [statusText, setStatusText] = useState<string | null>(null);
   const [nearby, setNearby] = useState<NearbyPlayer[]>([]);
   const [localLevel, setLocalLevel] = useState(0);
+  const [levelStalled, setLevelStalled] = useState(false);
   // The guard is a ref: two presses within one redraw must still start one connection.
   const busyRef = useRef(false);
   /** The session whose connect completed; only its room events count. */
@@ -275,6 +276,8 @@ export function useVoice(deps: ShellDeps, shellRef: ShellRef, hooks: VoiceHooks)
     setNearby,
     localLevel,
     setLocalLevel,
+    levelStalled,
+    setLevelStalled,
     connectVoice,
     disconnectVoice,
     holdToTalk,

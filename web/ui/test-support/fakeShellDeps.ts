@@ -40,6 +40,8 @@ export class FakeSession implements VoiceSessionApi {
   });
   getLocalLevel = () => this.level;
   isTalking = () => this.talking;
+  stalled = false;
+  isLevelStalled = () => this.stalled;
   getNearbyPlayers = () => this.nearby;
   getRemoteLevels = () => [];
   subscribedCount = () => this.nearby.length;

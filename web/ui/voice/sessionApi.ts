@@ -49,6 +49,8 @@ export interface VoiceSessionApi {
   setPlayerVolume(id: string, value: number): void;
   getLocalLevel(): number;
   isTalking(): boolean;
+  /** Voice activation has closed the microphone because no level reading arrives. */
+  isLevelStalled(): boolean;
   getNearbyPlayers(): NearbyPlayer[];
   getRemoteLevels(): RemoteLevel[];
   subscribedCount(): number;
