@@ -1,9 +1,9 @@
 // Pieces of the soak measurement: a minimal DevTools client for the host's page, the CPU time of
 // a whole process tree, the local stack's REST and control calls, and a least-squares slope.
 import { createRequire } from 'node:module';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { root, sleep } from './startup-lib.mjs';
+import { descendants, root, sleep } from './startup-lib.mjs';
 
 const WebSocket = createRequire(path.join(root, 'web/package.json'))('ws');
 
@@ -71,27 +71,13 @@ export async function clickButton(page, label) {
 export const hasButton = (label) =>
   `[...document.querySelectorAll('button')].some((b) => b.textContent === ${JSON.stringify(label)})`;
 
-function treeOf(pid) {
-  const children = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const ppid = Number(readFileSync(`/proc/${entry}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {}
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
 
 const ticksPerS = 100; // USER_HZ on Linux
 
 /** CPU seconds (user + system) used so far by a process and everything below it. */
 export function treeCpuS(pid) {
   let ticks = 0;
-  for (const p of treeOf(pid)) {
+  for (const p of descendants(pid)) {
     try {
       const fields = readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ');
       ticks += Number(fields[11]) + Number(fields[12]);

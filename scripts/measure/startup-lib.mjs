@@ -59,7 +59,8 @@ export function evaluate(socket, expression) {
   });
 }
 
-function descendants(pid) {
+/** A process and all its descendants, from /proc. */
+export function descendants(pid) {
   const children = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
