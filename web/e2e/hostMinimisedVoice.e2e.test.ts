@@ -1,0 +1,152 @@
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { setTimeout as delay } from 'node:timers/promises';
+import { RoomServiceClient, TrackType } from 'livekit-server-sdk';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { defaultSettings, SETTINGS_STORAGE_KEY } from '../services/settings';
+import { TOKEN_STORAGE_KEY } from '../services/token';
+import { freshDataHome, startHost, stopHost, type RunningHost } from './hostProcess';
+import { StackParts, livekitPort } from './stack-parts';
+import { signIn, stack } from './ui-stack';
+import { loudThenQuietWav } from './voice-wav';
+
+/**
+ * The real desktop host, minimised under a window manager, with voice activation on: the
+ * microphone must keep opening for speech and closing in silence while the page is hidden, as
+ * the LiveKit server sees the published track.
+ */
+
+// Speech bursts of 1.5 s, then 3 s of silence; the fake capture device loops the file.
+const LOUD_S = 1.5;
+const QUIET_S = 3;
+const CYCLE_S = LOUD_S + QUIET_S;
+const WATCH_S = 120;
+const POLL_MS = 200;
+// Open for longer than a burst plus most of a silence means a silence went by with the gate open.
+const LONGEST_OPEN_S = LOUD_S + 3;
+
+const webDist = process.env.BRAKMOOR_E2E_WEB_DIST ?? path.resolve(__dirname, '../dist');
+const xdotool = (...args: string[]) => execFileSync('xdotool', args).toString().trim();
+const hasButton = (label: string) =>
+  `[...document.querySelectorAll('button')].some((b) => b.textContent === ${JSON.stringify(label)})`;
+
+/** A real mouse click, so the page sees a user gesture (audio may start only after one). */
+async function clickButton(host: RunningHost, label: string): Promise<void> {
+  const { x, y } = await host.page.evaluate<{ x: number; y: number }>(`(() => {
+    const button = [...document.querySelectorAll('button')].find((b) => b.textContent === ${JSON.stringify(label)});
+    const r = button.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  })()`);
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await host.page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+  }
+}
+
+interface Watch {
+  opened: number;
+  closed: number;
+  polls: number;
+  unpublished: number;
+  longestOpenS: number;
+}
+
+describe('desktop host minimised with voice activation', { timeout: 240_000 }, () => {
+  const work = mkdtempSync(path.join(tmpdir(), 'brakmoor-minimised-'));
+  const parts = new StackParts(work, webDist);
+  const rooms = new RoomServiceClient(`http://127.0.0.1:${livekitPort}`, 'devkey', 'secret');
+  let windowManager: ChildProcess | undefined;
+  let host: RunningHost | undefined;
+  let room = '';
+
+  beforeAll(async () => {
+    windowManager = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
+    await parts.startLivekit();
+    await parts.startBackend();
+    room = (await stack.state()).room;
+  });
+  afterAll(async () => {
+    if (host) await stopHost(host);
+    await parts.stopAll();
+    windowManager?.kill();
+    rmSync(work, { recursive: true, force: true });
+  });
+
+  /** The player's microphone track as the server sees it: muted, open, or not published. */
+  async function serverMuted(identity: string): Promise<boolean | null> {
+    const participants = await rooms.listParticipants(room);
+    const player = participants.find((p) => p.identity === identity);
+    const track = player?.tracks.find((t) => t.type === TrackType.AUDIO);
+    return track ? track.muted : null;
+  }
+
+  /** Polls the server for `seconds` and counts the openings and closings of the microphone. */
+  async function watchServer(identity: string, seconds: number): Promise<Watch> {
+    const end = Date.now() + seconds * 1000;
+    const seen: Watch = { opened: 0, closed: 0, polls: 0, unpublished: 0, longestOpenS: 0 };
+    let last: boolean | null = null;
+    let openSince: number | null = null;
+    while (Date.now() < end) {
+      const muted = await serverMuted(identity);
+      const now = Date.now();
+      seen.polls++;
+      if (muted === null) seen.unpublished++;
+      if (last === true && muted === false) seen.opened++;
+      if (last === false && muted === true) seen.closed++;
+      if (muted === false) openSince ??= now;
+      else openSince = null;
+      if (openSince !== null)
+        seen.longestOpenS = Math.max(seen.longestOpenS, (now - openSince) / 1000);
+      last = muted;
+      await delay(POLL_MS);
+    }
+    return seen;
+  }
+
+  it('opens in every speech burst and closes in every silence while minimised', async () => {
+    const microphone = path.join(work, 'microphone.wav');
+    writeFileSync(microphone, loudThenQuietWav(LOUD_S, QUIET_S));
+    const { token, steamId } = await signIn('Minimised Speaker');
+    host = await startHost(freshDataHome(), {
+      QTWEBENGINE_CHROMIUM_FLAGS: [
+        '--use-fake-device-for-media-stream',
+        '--use-fake-ui-for-media-stream',
+        `--use-file-for-fake-audio-capture=${microphone}`,
+        // Inside a network namespace the server cannot use mDNS-hidden candidates.
+        '--disable-features=WebRtcHideLocalIpsWithMdns',
+      ].join(' '),
+    });
+    const settings = { ...defaultSettings(), onboardingComplete: true, talkMode: 'vad' };
+    await host.page.evaluate(`
+      localStorage.setItem(${JSON.stringify(SETTINGS_STORAGE_KEY)}, ${JSON.stringify(JSON.stringify(settings))});
+      localStorage.setItem(${JSON.stringify(TOKEN_STORAGE_KEY)}, ${JSON.stringify(token)});`);
+    await host.page.send('Page.reload');
+    await host.page.waitFor(hasButton('Voice verbinden'), 30000);
+
+    await clickButton(host, 'Voice verbinden');
+    await host.page.waitFor(hasButton('Voice trennen'), 30000);
+    await expect.poll(() => serverMuted(steamId), { timeout: 15000 }).not.toBeNull();
+
+    const window = xdotool('search', '--sync', '--onlyvisible', '--name', '^Brakmoor$');
+    xdotool('windowminimize', '--sync', window.split('\n')[0]);
+    await expect
+      .poll(() => host!.page.evaluate<string>('document.visibilityState'), { timeout: 10000 })
+      .toBe('hidden');
+
+    const seen = await watchServer(steamId, WATCH_S);
+    const visibility = await host.page.evaluate<string>('document.visibilityState');
+    console.log(
+      `minimised ${WATCH_S} s, cycle ${CYCLE_S} s: server saw ${seen.opened} openings and ` +
+        `${seen.closed} closings in ${seen.polls} polls (${seen.unpublished} without a track), ` +
+        `longest open ${seen.longestOpenS.toFixed(1)} s`,
+    );
+
+    expect(visibility).toBe('hidden');
+    const wholeCycles = Math.floor(WATCH_S / CYCLE_S) - 2;
+    expect(seen.opened).toBeGreaterThanOrEqual(wholeCycles);
+    expect(seen.closed).toBeGreaterThanOrEqual(wholeCycles);
+    expect(seen.unpublished).toBe(0);
+    expect(seen.longestOpenS).toBeLessThan(LONGEST_OPEN_S);
+  });
+});
