@@ -38,7 +38,10 @@ int main(int argc, char** argv) {
     }
     auto port = std::make_shared<PrintingPort>();
     brakmoor::CommandRouter router(port);
-    brakmoor::UpdaterSettings settings{{argv[1]}, true, argv[2], "passive"};
+    brakmoor::UpdaterSettings settings;
+    settings.endpoints = {argv[1]};
+    settings.dangerous_insecure_transport_protocol = true;
+    settings.pubkey = argv[2];
     brakmoor::UpdaterHostOptions options;
     options.program_args.assign(argv + 3, argv + argc);
     options.exit_cleanup = [] {
