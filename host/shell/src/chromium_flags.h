@@ -10,10 +10,13 @@ namespace brakmoor {
 inline constexpr std::string_view keep_alive_switches =
     "--disable-renderer-backgrounding --disable-background-timer-throttling "
     "--disable-backgrounding-occluded-windows";
-// Features that throttle hidden pages on their own, switched off in the same list the user's
-// --disable-features goes into.
+// Features switched off in the same list the user's --disable-features goes into: two that throttle
+// hidden pages on their own, and the mDNS masking of local addresses in ICE candidates. That
+// masking protects users from arbitrary web pages; our window shows only our own page, and a voice
+// server on the same network or machine cannot resolve ".local" names, so the call would never
+// connect.
 inline constexpr std::string_view keep_alive_disabled_features =
-    "IntensiveWakeUpThrottling,CalculateNativeWinOcclusion";
+    "IntensiveWakeUpThrottling,CalculateNativeWinOcclusion,WebRtcHideLocalIpsWithMdns";
 
 // The user's Chromium flags (QTWEBENGINE_CHROMIUM_FLAGS) with ours added. The user's flags all
 // stay; Chromium keeps only the last --disable-features, so our features join the user's list

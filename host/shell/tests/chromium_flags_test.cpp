@@ -14,13 +14,14 @@ TEST(ChromiumFlags, AddsOursAndKeepsEveryFlagOfTheUser) {
         const char* user;
         std::string expected;
     };
-    const std::string features = "IntensiveWakeUpThrottling,CalculateNativeWinOcclusion";
+    const std::string features =
+        "IntensiveWakeUpThrottling,CalculateNativeWinOcclusion,WebRtcHideLocalIpsWithMdns";
     const Case cases[] = {
         {"", "--disable-features=" + features + " " + ours},
         {"--use-fake-device-for-media-stream",
          "--use-fake-device-for-media-stream --disable-features=" + features + " " + ours},
-        {"--disable-features=WebRtcHideLocalIpsWithMdns --no-sandbox",
-         "--disable-features=WebRtcHideLocalIpsWithMdns," + features + " --no-sandbox " + ours},
+        {"--disable-features=AutofillServerCommunication --no-sandbox",
+         "--disable-features=AutofillServerCommunication," + features + " --no-sandbox " + ours},
         // Chromium reads only the last list: ours goes into that one.
         {"--disable-features=A  --disable-features=B",
          "--disable-features=A --disable-features=B," + features + " " + ours},
