@@ -7,7 +7,14 @@ import { RoomServiceClient, TrackType } from 'livekit-server-sdk';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { defaultSettings, SETTINGS_STORAGE_KEY } from '../services/settings';
 import { TOKEN_STORAGE_KEY } from '../services/token';
-import { freshDataHome, startHost, stopHost, type RunningHost } from './hostProcess';
+import {
+  clickButton,
+  freshDataHome,
+  hasButton,
+  startHost,
+  stopHost,
+  type RunningHost,
+} from './hostProcess';
 import { StackParts, livekitPort } from './stack-parts';
 import { signIn, stack } from './ui-stack';
 import { loudThenQuietWav } from './voice-wav';
@@ -29,20 +36,6 @@ const LONGEST_OPEN_S = LOUD_S + 3;
 
 const webDist = process.env.BRAKMOOR_E2E_WEB_DIST ?? path.resolve(__dirname, '../dist');
 const xdotool = (...args: string[]) => execFileSync('xdotool', args).toString().trim();
-const hasButton = (label: string) =>
-  `[...document.querySelectorAll('button')].some((b) => b.textContent === ${JSON.stringify(label)})`;
-
-/** A real mouse click, so the page sees a user gesture (audio may start only after one). */
-async function clickButton(host: RunningHost, label: string): Promise<void> {
-  const { x, y } = await host.page.evaluate<{ x: number; y: number }>(`(() => {
-    const button = [...document.querySelectorAll('button')].find((b) => b.textContent === ${JSON.stringify(label)});
-    const r = button.getBoundingClientRect();
-    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-  })()`);
-  for (const type of ['mousePressed', 'mouseReleased']) {
-    await host.page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
-  }
-}
 
 interface Watch {
   opened: number;

@@ -64,3 +64,19 @@ export function invokeExpression(cmd: string, args: unknown): string {
     host.post(JSON.stringify({ id, cmd: ${JSON.stringify(cmd)}, args: ${JSON.stringify(args)} }));
   })`;
 }
+
+/** A page expression: true once a button with exactly this text is on the page. */
+export const hasButton = (label: string) =>
+  `[...document.querySelectorAll('button')].some((b) => b.textContent === ${JSON.stringify(label)})`;
+
+/** A real mouse click, so the page sees a user gesture (audio may start only after one). */
+export async function clickButton(host: RunningHost, label: string): Promise<void> {
+  const { x, y } = await host.page.evaluate<{ x: number; y: number }>(`(() => {
+    const button = [...document.querySelectorAll('button')].find((b) => b.textContent === ${JSON.stringify(label)});
+    const r = button.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  })()`);
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await host.page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+  }
+}

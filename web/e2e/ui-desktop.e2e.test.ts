@@ -3,7 +3,9 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import {
+  clickButton,
   freshDataHome,
+  hasButton,
   invokeExpression,
   startHost,
   stopHost,
@@ -28,20 +30,6 @@ async function startSignedIn(name: string): Promise<{ host: RunningHost; steamId
   await host.page.waitFor(heading).catch(() => host.page.waitFor(heading));
   return { host, steamId };
 }
-
-/** A real mouse click, so the page sees a user gesture (audio may start only after one). */
-async function clickButton(host: RunningHost, label: string): Promise<void> {
-  const { x, y } = await host.page.evaluate<{ x: number; y: number }>(`(() => {
-    const button = [...document.querySelectorAll('button')].find((b) => b.textContent === ${JSON.stringify(label)});
-    const r = button.getBoundingClientRect();
-    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-  })()`);
-  for (const type of ['mousePressed', 'mouseReleased']) {
-    await host.page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
-  }
-}
-const hasButton = (label: string) =>
-  `[...document.querySelectorAll('button')].some((b) => b.textContent === ${JSON.stringify(label)})`;
 
 async function saveScreenshot(host: RunningHost, name: string): Promise<void> {
   const shot = await host.page.send<{ data: string }>('Page.captureScreenshot', { format: 'png' });
