@@ -45,8 +45,6 @@ export interface LoginFlow {
   stop(): void;
 }
 
-export const LOGIN_FAILED = 'login failed';
-export const POLL_FAILED = 'poll failed';
 /** Shortest polling period (s). */
 export const MIN_POLL_INTERVAL_S = 2;
 
@@ -89,7 +87,7 @@ export function createLoginFlow(
     } catch (error) {
       if (current !== attempt) return;
       end();
-      callbacks.onState({ kind: 'error', message: messageOf(error, POLL_FAILED) });
+      callbacks.onState({ kind: 'error', message: messageOf(error, 'POLL_FAILED') });
       return;
     }
     if (current !== attempt || answer?.status !== 'approved') return;
@@ -98,7 +96,7 @@ export function createLoginFlow(
       deps.setStoredToken(answer.token);
     } catch (error) {
       // Storage refused the token: without it nothing else would work, so report the failure.
-      callbacks.onState({ kind: 'error', message: messageOf(error, POLL_FAILED) });
+      callbacks.onState({ kind: 'error', message: messageOf(error, 'POLL_FAILED') });
       return;
     }
     callbacks.onUser(answer.user);
@@ -116,7 +114,7 @@ export function createLoginFlow(
     } catch (error) {
       if (current !== attempt) return;
       end();
-      callbacks.onState({ kind: 'error', message: messageOf(error, LOGIN_FAILED) });
+      callbacks.onState({ kind: 'error', message: messageOf(error, 'LOGIN_FAILED') });
       return;
     }
     if (current !== attempt) return;

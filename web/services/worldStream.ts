@@ -6,7 +6,7 @@
  * sleep, a silently dropped route) and reconnected.
  */
 import { apiBaseUrl } from '../deployment';
-import { toError } from './errors';
+import { ClientError, toError } from './errors';
 import { getStoredToken } from './token';
 import type { WorldFrame } from './world';
 import { WorldStreamParser } from './worldStreamParser';
@@ -26,9 +26,7 @@ export interface WorldStreamOptions {
   baseUrl?: string;
 }
 
-export const NOT_LOGGED_IN = 'not logged in';
 export const HTTP_ERROR_PREFIX = 'world stream HTTP ';
-export const STALLED = 'world stream stalled';
 /**
  * Longest silence of an open stream before it is taken as dead. The backend writes frames at
  * 10 Hz and a ":" comment every 15 s even when idle, so this leaves room for one late comment.
@@ -118,14 +116,14 @@ export function openWorldStream(
       status(failures === 0 ? 'connecting' : 'reconnecting');
       const token = getStoredToken();
       if (!token) {
-        fail(new Error(NOT_LOGGED_IN));
+        fail(new ClientError('NOT_LOGGED_IN'));
         return;
       }
       stalled = false;
       try {
         await readOnce(token);
       } catch (e) {
-        fail(stalled ? new Error(STALLED) : e);
+        fail(stalled ? new ClientError('WORLD_STREAM_STALLED') : e);
         if (e instanceof UnauthorizedError) {
           if (!stopped) call(() => handlers.onUnauthorized?.());
           return;

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { RoomEvent } from 'livekit-client';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { WorldPlayer } from '../services/world';
+import { MASTER_VOLUME_MAX, PLAYER_VOLUME_MAX } from '../services/settings';
+import type { WorldPlayer, WorldPosition } from '../services/world';
 import { FakeRemoteTrack } from './test-support/fakeRoom';
 import { fakeSession, flush } from './test-support/fakeSession';
 
@@ -81,6 +82,16 @@ describe('VoiceSession subscriptions', () => {
     t.session.updateWorld([at('b', 10)]);
     expect(t.publications.get('b')!.isSubscribed).toBe(false);
     expect(t.session.subscribedCount()).toBe(0);
+  });
+
+  it('counts the audio actually received, not the players in range', async () => {
+    // 'quiet' is in range but publishes nothing; 'b' publishes and is subscribed.
+    const t = await connected(['b']);
+    t.room.join('quiet');
+    t.session.updateWorld([at('me', 0), at('b', 10), at('quiet', 20)]);
+    expect(t.session.getNearbyPlayers()).toHaveLength(2);
+    expect(t.session.subscribedCount()).toBe(1);
+    expect(t.session.state.getSnapshot().subscribed).toBe(1);
   });
 });
 
@@ -251,7 +262,7 @@ describe('VoiceSession nearby list', () => {
       ['far', 'Far', 1, false],
     ]);
     // A member without a position in the frame has no distance and goes last.
-    t.session.positions.delete('tie1');
+    (t.session.positions as Map<string, WorldPosition>).delete('tie1');
     expect(t.session.getNearbyPlayers().map((p) => [p.steamId, p.distM === null])).toEqual([
       ['near', false],
       ['tie2', false],
@@ -276,5 +287,13 @@ describe('VoiceSession volumes', () => {
     await t.session.connect('ws://lk', 'tok', 'me', { masterVolume: 0.7 });
     t.session.setMasterVolume(-2);
     expect(t.ctx.gains[0].gain.value).toBe(0);
+  });
+
+  it('limits the master volume by its own range, not by the player volumes’', async () => {
+    const t = fakeSession();
+    t.session.setMasterVolume(MASTER_VOLUME_MAX + 1);
+    expect(t.session.masterVolume).toBe(MASTER_VOLUME_MAX);
+    t.session.setPlayerVolume('b', PLAYER_VOLUME_MAX + 1);
+    expect(t.session.getPlayerVolume('b')).toBe(PLAYER_VOLUME_MAX);
   });
 });

@@ -158,6 +158,24 @@ describe('VoiceSession voice activation fails closed', () => {
     expect(t.state()).toEqual(OPEN);
   });
 
+  it('pushes talking, level and the stall to its state as they change', async () => {
+    const t = await openSession();
+    const seen: boolean[] = [];
+    t.session.state.subscribe(() => seen.push(t.session.state.getSnapshot().levelStalled));
+    expect(t.session.state.getSnapshot()).toMatchObject({ talking: true, localLevel: 0.5 });
+    t.tick(t.clock.now + 501);
+    await flush();
+    expect(t.session.state.getSnapshot()).toMatchObject({
+      talking: false,
+      localLevel: 0,
+      levelStalled: true,
+    });
+    t.level(0.02, 20);
+    await flush();
+    expect(t.session.state.getSnapshot()).toMatchObject({ levelStalled: false, localLevel: 0.02 });
+    expect(seen).toContain(true);
+  });
+
   it.each([
     [
       'the monitor track ended',

@@ -1,37 +1,13 @@
 import type { TalkMode } from '../../services/settings';
 import type { WorldPlayer, WorldPosition } from '../../services/world';
-import type { VoiceLinkEvent } from '../../voice/voiceTypes';
+import type { VoiceConnectOptions, VoiceLinkEvent } from '../../voice/voiceTypes';
 
-export type { VoiceLinkEvent } from '../../voice/voiceTypes';
-
-/** One row of the nearby list, nearest first. */
-export interface NearbyPlayer {
-  steamId: string;
-  name?: string | null;
-  distM?: number | null;
-  volume: number;
-  hasAudio: boolean;
-}
-
-/** One remote voice of the debug read-out. */
-export interface RemoteLevel {
-  identity: string;
-  level: number;
-  distM?: number | null;
-  gain: number;
-  direction?: string | null;
-  azimuthDeg?: number | null;
-}
-
-export interface VoiceConnectOptions {
-  spatial3d?: boolean;
-  microphoneId?: string;
-  outputDeviceId?: string;
-  talkMode?: TalkMode;
-  vadThreshold?: number;
-  masterVolume?: number;
-  playerVolumes?: Record<string, number>;
-}
+export type {
+  NearbyPlayer,
+  RemoteLevel,
+  VoiceConnectOptions,
+  VoiceLinkEvent,
+} from '../../voice/voiceTypes';
 
 /** What the shell uses of the voice session; the engine is loaded only on "Voice verbinden". */
 export interface VoiceSessionApi {
