@@ -111,7 +111,7 @@ it('frame → first non-zero level, open microphone (anchor) against range-enfor
 
 it('updateWorld with 200 players and 20 remote voices', async () => {
   const page = await lab.joined('76561190000000201');
-  const result = await page.evaluate(() => {
+  const result = await page.evaluate(async () => {
     const session = window.harness.session!;
     const ctx = session.audioCtx!;
     // Twenty voices with real chains, fed by local tones in place of received tracks.
@@ -123,22 +123,14 @@ it('updateWorld with 200 players and 20 remote voices', async () => {
       const el = document.createElement('audio');
       el.srcObject = out.stream;
       const identity = `7656119100000${String(i).padStart(4, '0')}`;
-      const record = {
-        identity,
-        track: { mediaStreamTrack: out.stream.getAudioTracks()[0] },
-        audioEl: el,
-        source: null,
-        panner: null,
-        gain: null,
-        analyser: null,
-        levelBuf: new Uint8Array(0),
-        lastGain: 1,
-        lastDistM: null,
-        lastDirection: null,
-        lastAzimuth: null,
-      } as unknown as Parameters<typeof session.wireRemote>[0];
-      session.remotes.set(identity, record);
-      session.wireRemote(record);
+      // Built the way a received track is: a hidden element, then the chain into the master.
+      const track = {
+        kind: 'audio',
+        mediaStreamTrack: out.stream.getAudioTracks()[0],
+        attach: () => el,
+        detach: () => el,
+      } as unknown as Parameters<typeof session.attachRemote>[1];
+      await session.attachRemote(identity, track);
     }
     const players = (step: number) =>
       Array.from({ length: 200 }, (_, i) => ({

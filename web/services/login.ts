@@ -64,6 +64,19 @@ const defaultDeps: LoginDeps = {
   setStoredToken,
 };
 
+/** The login was approved: the token is kept and the user is signed in. */
+function signIn(answer: DevicePollResponse, deps: LoginDeps, callbacks: LoginCallbacks): void {
+  try {
+    deps.setStoredToken(answer.token);
+  } catch (error) {
+    // Storage refused the token: without it nothing else would work, so report the failure.
+    callbacks.onState({ kind: 'error', message: messageOf(error, 'POLL_FAILED') });
+    return;
+  }
+  callbacks.onUser(answer.user);
+  callbacks.onState({ kind: 'idle' });
+}
+
 export function createLoginFlow(
   callbacks: LoginCallbacks,
   deps: LoginDeps = defaultDeps,
@@ -92,15 +105,7 @@ export function createLoginFlow(
     }
     if (current !== attempt || answer?.status !== 'approved') return;
     end();
-    try {
-      deps.setStoredToken(answer.token);
-    } catch (error) {
-      // Storage refused the token: without it nothing else would work, so report the failure.
-      callbacks.onState({ kind: 'error', message: messageOf(error, 'POLL_FAILED') });
-      return;
-    }
-    callbacks.onUser(answer.user);
-    callbacks.onState({ kind: 'idle' });
+    signIn(answer, deps, callbacks);
   }
 
   async function startLogin(): Promise<void> {
@@ -127,8 +132,7 @@ export function createLoginFlow(
     void Promise.resolve()
       .then(() => deps.openExternalUrl(code.verification_uri_complete))
       .catch(() => undefined);
-    const deviceCode = code.device_code;
-    timer = setInterval(() => void poll(attempt, deviceCode), pollPeriodMs(code.interval));
+    timer = setInterval(() => void poll(attempt, code.device_code), pollPeriodMs(code.interval));
   }
 
   return { startLogin, stop: end };

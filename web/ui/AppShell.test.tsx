@@ -102,7 +102,9 @@ describe('AppShell voice', () => {
   it('a nearby slider moved to 150 stores 1.5 at once and shows 150% before the next poll', async () => {
     const fake = await renderSignedIn();
     const session = await connect(fake);
-    session.nearby = [{ steamId: '76561198000123456', distM: 12.4, volume: 1, hasAudio: false }];
+    session.nearby = [
+      { steamId: '76561198000123456', name: null, distM: 12.4, volume: 1, hasAudio: false },
+    ];
     const slider = await screen.findByRole('slider', { name: 'Lautstärke …123456' });
     expect(screen.getByText('12 m · 100%')).toBeTruthy();
     expect(document.querySelector('.nearby-name')?.textContent).toBe('…123456 · still');

@@ -1,14 +1,10 @@
 import { isDesktopHost } from '../host/detect';
-import { DebugWorld } from './debug/DebugWorld';
-import { Header } from './main/Header';
-import { LoginCard } from './main/LoginCard';
-import { OfflineCard } from './main/OfflineCard';
-import { UserCard } from './main/UserCard';
-import { OnboardingWizard } from './onboarding/OnboardingWizard';
-import { SettingsSheet } from './settings/SettingsSheet';
-import { defaultShellDeps, type ShellDeps } from './shell/deps';
-import { useShell } from './shell/useShell';
-import { UpdateBanner } from './update/UpdateBanner';
+import { DebugWorld } from './debug';
+import { Header, LoginCard, OfflineCard, UserCard } from './main';
+import { OnboardingWizard } from './onboarding';
+import { SettingsSheet } from './settings';
+import { defaultShellDeps, type ShellDeps, useShell } from './shell';
+import { UpdateBanner } from './update';
 
 /**
  * The client's root: the onboarding wizard until it has been finished, then the main screen.

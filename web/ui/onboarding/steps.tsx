@@ -2,9 +2,9 @@ import type { ReactNode } from 'react';
 import { isDesktopHost } from '../../host/detect';
 import type { AudioDeviceEntry } from '../../services/devices';
 import type { ClientSettings } from '../../services/settings';
-import { formatShortcut } from '../ptt/shortcut';
-import type { Capture } from '../settings/TalkSection';
-import { DeviceSelect } from '../settings/DeviceSelect';
+import { formatShortcut } from '../ptt';
+import type { Capture } from '../settings';
+import { DeviceSelect } from '../settings';
 
 type Change = (patch: Partial<ClientSettings>) => void;
 
@@ -97,19 +97,7 @@ export function TalkStep(props: { working: ClientSettings; change: Change; captu
         </select>
       </Field>
       {working.talkMode === 'ptt' ? (
-        <>
-          <p className="muted">
-            Taste festlegen. Standard ist <strong>R</strong>. Funktioniert auch im Spiel-Fokus
-            (Desktop-App).
-          </p>
-          <button
-            type="button"
-            className={capture.capturing ? 'ptt-on' : undefined}
-            onClick={capture.start}
-          >
-            {capture.capturing ? 'Taste drücken…' : `Taste: ${shortcut}`}
-          </button>
-        </>
+        <PttKeyChoice capture={capture} shortcut={shortcut} />
       ) : (
         <>
           <Field
@@ -139,6 +127,25 @@ export function TalkStep(props: { working: ClientSettings; change: Change; captu
           </button>
         </>
       )}
+    </>
+  );
+}
+
+function PttKeyChoice(props: { capture: Capture; shortcut: string }) {
+  const { capture, shortcut } = props;
+  return (
+    <>
+      <p className="muted">
+        Taste festlegen. Standard ist <strong>R</strong>. Funktioniert auch im Spiel-Fokus
+        (Desktop-App).
+      </p>
+      <button
+        type="button"
+        className={capture.capturing ? 'ptt-on' : undefined}
+        onClick={capture.start}
+      >
+        {capture.capturing ? 'Taste drücken…' : `Taste: ${shortcut}`}
+      </button>
     </>
   );
 }

@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import type { ClientSettings } from '../../services/settings';
-import { useShortcutCapture } from '../ptt/useShortcutCapture';
-import { updateStatusText, type UpdateStatus } from '../update/updateStatus';
+import { useShortcutCapture } from '../ptt';
+import { updateStatusText, type UpdateStatus } from '../update';
 import { AudioSection } from './AudioSection';
 import { CheckboxRow, Section, SettingsRow } from './rows';
 import { TalkSection } from './TalkSection';

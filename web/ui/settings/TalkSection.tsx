@@ -1,6 +1,6 @@
 import { useMicLevel } from '../../services/micLevel';
 import type { ClientSettings } from '../../services/settings';
-import { formatShortcut } from '../ptt/shortcut';
+import { formatShortcut } from '../ptt';
 import { LevelMeter } from './LevelMeter';
 import { Section, SettingsRow, WideRow } from './rows';
 import { PercentSlider } from '../PercentSlider';
@@ -24,7 +24,6 @@ export function TalkSection(props: {
   // The sheet opens the microphone itself only when no voice session measures it already.
   const preview = useMicLevel(props.open && vad && !voiceConnected, settings.microphoneId);
   const shownLevel = voiceConnected ? props.localLevel : preview.level;
-  const thresholdPercent = Math.round(settings.vadThreshold * 100);
   const levelPercent = Math.min(100, Math.round(shownLevel * 100));
   const shortcut = formatShortcut(settings.pttShortcut);
   const change = (patch: Partial<ClientSettings>) => props.onChange({ ...settings, ...patch });
@@ -51,24 +50,13 @@ export function TalkSection(props: {
       )}
       {vad && (
         <>
-          <WideRow
-            label={`Aktivierungsschwelle · ${thresholdPercent}%`}
-            hint="Höher = weniger empfindlich. Grün = dein Pegel, Strich = Schwelle."
-          >
-            <PercentSlider
-              fraction={settings.vadThreshold}
-              min={1}
-              max={100}
-              label="Aktivierungsschwelle"
-              onChange={(vadThreshold) => change({ vadThreshold })}
-            />
-            <LevelMeter levelPercent={levelPercent} thresholdPercent={thresholdPercent} />
-            <p className="muted small live-level">
-              Live-Pegel {levelPercent}%{voiceConnected ? ' (verbunden)' : ' (Vorschau)'}
-              {!voiceConnected && preview.error ? ` · ${preview.error}` : ''} · sprich etwas —
-              Balken sollte mitgehen
-            </p>
-          </WideRow>
+          <ThresholdRow
+            threshold={settings.vadThreshold}
+            levelPercent={levelPercent}
+            voiceConnected={voiceConnected}
+            previewError={preview.error}
+            onChange={(vadThreshold) => change({ vadThreshold })}
+          />
           <SettingsRow
             label="PTT als Notfall-Taste"
             hint={`Optional halten = Mikro erzwingen (${shortcut})`}
@@ -78,6 +66,38 @@ export function TalkSection(props: {
         </>
       )}
     </Section>
+  );
+}
+
+/** The voice-activation threshold with the live level under it. */
+function ThresholdRow(props: {
+  threshold: number;
+  levelPercent: number;
+  voiceConnected: boolean;
+  previewError: string | null;
+  onChange: (threshold: number) => void;
+}) {
+  const { levelPercent, voiceConnected } = props;
+  const thresholdPercent = Math.round(props.threshold * 100);
+  return (
+    <WideRow
+      label={`Aktivierungsschwelle · ${thresholdPercent}%`}
+      hint="Höher = weniger empfindlich. Grün = dein Pegel, Strich = Schwelle."
+    >
+      <PercentSlider
+        fraction={props.threshold}
+        min={1}
+        max={100}
+        label="Aktivierungsschwelle"
+        onChange={props.onChange}
+      />
+      <LevelMeter levelPercent={levelPercent} thresholdPercent={thresholdPercent} />
+      <p className="muted small live-level">
+        Live-Pegel {levelPercent}%{voiceConnected ? ' (verbunden)' : ' (Vorschau)'}
+        {!voiceConnected && props.previewError ? ` · ${props.previewError}` : ''} · sprich etwas —
+        Balken sollte mitgehen
+      </p>
+    </WideRow>
   );
 }
 

@@ -1,5 +1,6 @@
 import type { TalkMode } from '../../services/settings';
 import type { WorldPlayer, WorldPosition } from '../../services/world';
+import type { VoiceStateSource } from '../../voice/voiceState';
 import type { VoiceConnectOptions, VoiceLinkEvent } from '../../voice/voiceTypes';
 
 export type {
@@ -14,7 +15,7 @@ export interface VoiceSessionApi {
   readonly connected: boolean;
   connect(url: string, token: string, steamId: string, options: VoiceConnectOptions): Promise<void>;
   disconnect(): Promise<void>;
-  updateWorld(players: WorldPlayer[]): void;
+  updateWorld(players: readonly WorldPlayer[]): void;
   setPttHeld(held: boolean): Promise<void>;
   setSpatial3d(on: boolean): void;
   setTalkMode(mode: TalkMode): void;
@@ -23,13 +24,10 @@ export interface VoiceSessionApi {
   setMicrophone(deviceId: string): Promise<void>;
   setOutputDevice(deviceId: string): Promise<void>;
   setPlayerVolume(id: string, value: number): void;
-  getLocalLevel(): number;
-  isTalking(): boolean;
-  /** Voice activation has closed the microphone because no level reading arrives. */
-  isLevelStalled(): boolean;
-  getNearbyPlayers(): NearbyPlayer[];
-  getRemoteLevels(): RemoteLevel[];
+  /** Remote audio publications this client receives. */
   subscribedCount(): number;
+  /** Talking, levels and the nearby list, pushed on every change. */
+  readonly state: VoiceStateSource;
   watchLink(listener: (event: VoiceLinkEvent) => void): void;
 }
 

@@ -1,0 +1,5 @@
+/** The settings sheet and the device choice it shares with the wizard. */
+export { DeviceSelect } from './DeviceSelect';
+export { SettingsSheet, type SettingsSheetProps } from './SettingsSheet';
+export type { Capture } from './TalkSection';
+export { useDeviceLists } from './useDeviceLists';
