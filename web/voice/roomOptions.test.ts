@@ -52,7 +52,7 @@ describe('readConnectOptions', () => {
 });
 
 describe('room and capture options', () => {
-  it('joins without automatic subscription, with adaptive stream, dynacast and voice processing', () => {
+  it('joins without automatic subscription, with adaptive stream, dynacast, voice processing and DTX', () => {
     expect(ROOM_CONNECT_OPTIONS).toEqual({ autoSubscribe: false });
     expect(ROOM_OPTIONS).toEqual({
       adaptiveStream: true,
@@ -62,6 +62,7 @@ describe('room and capture options', () => {
         echoCancellation: true,
         noiseSuppression: true,
       },
+      publishDefaults: { audioPreset: { maxBitrate: 24_000 }, dtx: true, red: true },
     });
   });
 

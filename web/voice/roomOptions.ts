@@ -1,4 +1,9 @@
-import type { AudioCaptureOptions, RoomConnectOptions, RoomOptions } from 'livekit-client';
+import {
+  AudioPresets,
+  type AudioCaptureOptions,
+  type RoomConnectOptions,
+  type RoomOptions,
+} from 'livekit-client';
 import type { TalkMode, VoiceConnectOptions } from './voiceTypes';
 
 /** Browser voice processing on every capture of the microphone. */
@@ -12,6 +17,9 @@ export const ROOM_OPTIONS: RoomOptions = {
   adaptiveStream: true,
   dynacast: true,
   audioCaptureDefaults: { ...MIC_PROCESSING },
+  // Speech bitrate; DTX sends next to nothing while the microphone is closed or silent, and RED
+  // keeps a lost packet from becoming a gap.
+  publishDefaults: { audioPreset: AudioPresets.speech, dtx: true, red: true },
 };
 
 /** Nothing is received unless the interest set asks for it. */
