@@ -117,7 +117,7 @@ export const subjects = {
 export async function openClient(group, subject, account, { connect = true, flags = [], beforeLoad } = {}) {
   const { child, port } = subject.launch(group, flags);
   const page = await connectPage(port);
-  await page.waitFor(`document.readyState === 'complete'`, 60_000);
+  await page.waitFor(`document.readyState === 'complete' && !location.href.startsWith('about:')`, 60_000);
   await page.evaluate(`
     localStorage.setItem('brakmoor-voice-settings', JSON.stringify({ onboardingComplete: true }));
     localStorage.setItem('brakmoor_client_token', ${JSON.stringify(account.token)});`);

@@ -2,7 +2,8 @@
 // desktop host and `chromium --app`, in turn, signed in and connected with N tone bots speaking and
 // roaming within 100 m; per run the CPU of the whole process tree (% of one core, from /proc) and
 // its PSS at start and end, visible and then minimised, and the host/Chromium ratios.
-import { pssMiB, sleep } from './startup-lib.mjs';
+import { readFileSync } from 'node:fs';
+import { descendants, pssMiB, sleep } from './startup-lib.mjs';
 import { treeCpuS } from './soak-lib.mjs';
 import {
   Group,
@@ -35,14 +36,38 @@ if (!(seconds > 0) || counts.some((n) => !(n >= 0)) || order.some((s) => !subjec
 const group = new Group();
 for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => (group.stopAll(), process.exit(130)));
 
-/** CPU share and PSS of the tree under `pid` over `s` seconds. */
+/** CPU seconds so far of each kind of process in the tree (browser, renderer, gpu, audio, network …). */
+function cpuByKind(pid) {
+  const out = {};
+  for (const p of descendants(pid)) {
+    try {
+      const fields = readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ');
+      const cmd = readFileSync(`/proc/${p}/cmdline`, 'utf8');
+      const type = /--type=([a-z-]+)/.exec(cmd)?.[1] ?? 'browser';
+      const service = /--utility-sub-type=[a-z_]+\.mojom\.([A-Za-z]+)/.exec(cmd)?.[1];
+      const kind = service ? service.replace(/Service$/, '').toLowerCase() : type;
+      out[kind] = (out[kind] ?? 0) + (Number(fields[11]) + Number(fields[12])) / 100;
+    } catch {}
+  }
+  return out;
+}
+
+/** CPU share (whole tree and per kind of process) and PSS of the tree under `pid` over `s` seconds. */
 async function phase(pid, s) {
   const pssStart = pssMiB(pid);
   const cpu0 = treeCpuS(pid);
+  const kinds0 = cpuByKind(pid);
   const t0 = performance.now();
   await sleep(s * 1000);
-  const cpu = (100 * (treeCpuS(pid) - cpu0)) / ((performance.now() - t0) / 1000);
-  return { cpu, pssStart, pssEnd: pssMiB(pid), load: loadAverage() };
+  const wallS = (performance.now() - t0) / 1000;
+  const cpu = (100 * (treeCpuS(pid) - cpu0)) / wallS;
+  const kinds = Object.entries(cpuByKind(pid))
+    .map(([k, v]) => [k, (100 * (v - (kinds0[k] ?? 0))) / wallS])
+    .filter(([, v]) => v >= 0.5)
+    .sort((a, b) => b[1] - a[1])
+    .map(([k, v]) => `${k} ${v.toFixed(1)}`)
+    .join(', ');
+  return { cpu, kinds, pssStart, pssEnd: pssMiB(pid), load: loadAverage() };
 }
 
 async function run(subject, account, voices) {
@@ -74,7 +99,7 @@ const line = (r) =>
   `${r.subject.padEnd(8)} N=${String(r.voices).padStart(2)} (heard ${r.heard})  ` +
   `visible CPU ${f(r.visible.cpu).padStart(5)} %  PSS ${f(r.visible.pssStart, 0)}→${f(r.visible.pssEnd, 0)} MiB  | ` +
   `minimised (${r.hiddenState}) CPU ${f(r.hidden.cpu).padStart(5)} %  PSS ${f(r.hidden.pssStart, 0)}→${f(r.hidden.pssEnd, 0)} MiB  ` +
-  `load ${r.hidden.load}`;
+  `load ${r.hidden.load}\n         by process, visible: ${r.visible.kinds}; minimised: ${r.hidden.kinds}`;
 
 try {
   const most = Math.max(...counts);

@@ -102,7 +102,10 @@ async function measure(subject, variant, listener, talker, talkerAccount) {
     await place(talkerAccount.steamId, 5, me);
     await page.waitFor(`${remoteVoicesExpression} >= 1`, 30_000);
     await talker.evaluate(() => window.gateOpen(true));
-    await page.waitFor(`window.__probe.onsets.length > 0`, 30_000);
+    await page.waitFor(`window.__probe.onsets.length > 0`, 30_000).catch(async (err) => {
+      const probe = await page.evaluate(`JSON.stringify({ probe: typeof window.__probe, errors: window.__probe?.errors, pcs: window.__probe?.pcs.length })`);
+      throw new Error(`${err.message.split(';')[0]}; probe ${probe}`);
+    });
     await talker.evaluate(() => window.gateOpen(false));
     await sleep(1000);
     const statsBefore = await page.evaluate('window.__probe.stats()');
