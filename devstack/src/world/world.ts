@@ -155,7 +155,11 @@ export class World {
   }
 }
 
-/** Home area (metres) of the index-th simulated player: even ones near spawn, odd ones far. */
+/**
+ * Home area (metres) of the index-th simulated player (index 0 has the Steam id …001): the even
+ * indices and index 1 near spawn, so …001, …002, …003, …005, …007 are always within earshot there;
+ * the other odd indices (…004, …006, …) far out.
+ */
 function homeFor(index: number, rng: Random): [number, number, number] {
   const angle = rng.between(0, 2 * Math.PI);
   const near = index % 2 === 0 || index === 1;
