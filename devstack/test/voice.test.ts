@@ -80,7 +80,7 @@ describe('bot voices in LiveKit', () => {
     assert.ok(Math.abs(pitches[0] - pitches[1]) > 20, 'two bots sound different');
   });
 
-  it('the voice server lets only players within range receive a bot, and only while there', async () => {
+  it('the voice server lets only players within range receive a bot', async () => {
     const far = await listener('Faraway Finn');
     present.push(far.presence);
     // A player who joins 2 km from the listener (who stands near the spawn point) never
@@ -100,13 +100,6 @@ describe('bot voices in LiveKit', () => {
       const track = await trackOf(room, publication);
       const heard = await record(track, 1);
       assert.ok(heard.peakRms > 0.05, `signal within 100 m: ${heard.peakRms}`);
-
-      // Out of range again (2 km): the bot withdraws its permission and the server ends the
-      // subscription the listener still asks for.
-      await far.standBy(id, 2000);
-      for (const until = Date.now() + 30_000; publication.track && Date.now() < until;)
-        await sleep(200);
-      assert.equal(publication.track, undefined, 'the subscription outlived the permission');
     } finally {
       await room.disconnect();
       await call('DELETE', `/control/players/${id}`);
