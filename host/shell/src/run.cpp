@@ -27,6 +27,14 @@
 #include "quit_signals.h"
 #include "setup.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <QAbstractNativeEventFilter>
+
+#include "session_end.h"
+#endif
+
 namespace brakmoor {
 namespace {
 
@@ -42,6 +50,21 @@ QStringList process_arguments() {
     if (arguments.isEmpty()) arguments << QStringLiteral("brakmoor-voice");
     return arguments;
 }
+
+#ifdef Q_OS_WIN
+// Qt answers WM_ENDSESSION for its own windows by ending the event loop at once, past the page's
+// beforeunload handlers; the session-end watch quits the clean way instead, so Qt's windows leave
+// that message to it.
+class LeaveSessionEndToWatch final : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override {
+        if (type != "windows_generic_MSG" || static_cast<MSG*>(message)->message != WM_ENDSESSION)
+            return false;
+        *result = 0;
+        return true;
+    }
+};
+#endif
 
 // Chromium refuses to run its sandbox as root (CI, containers); a normal user keeps it.
 void disable_sandbox_only_for_root() {
@@ -67,6 +90,23 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
     register_host_commands(router, events, shell);
 
     int code = 0;
+#ifdef Q_OS_WIN
+    // Log-off and shut-down quit like closing the window; the watch holds Windows back until the
+    // profile below has written web storage.
+    CleanQuit* quit_now = nullptr;  // main thread only
+    SessionEndWatch session_end(
+        [&app, &quit_now] {
+            QMetaObject::invokeMethod(
+                &app,
+                [&quit_now] {
+                    if (quit_now) quit_now->request();
+                },
+                Qt::QueuedConnection);
+        },
+        std::chrono::seconds(4));
+    LeaveSessionEndToWatch qt_session_end;
+    app.installNativeEventFilter(&qt_session_end);
+#endif
     {
         MainWindow window(profile, router);
         relay->attach(std::make_shared<BridgePagePort>(window.bridge()));
@@ -83,11 +123,20 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
         // Armed last: Chromium resets these signals to their defaults while it starts up.
         CleanQuit clean_quit(window, std::chrono::seconds(3));
         QuitSignals quit_signals([&clean_quit](int) { clean_quit.request(); });
+#ifdef Q_OS_WIN
+        quit_now = &clean_quit;
+#endif
         code = app.exec();
+#ifdef Q_OS_WIN
+        quit_now = nullptr;
+#endif
         ptt::clear_ptt_passthrough();
         relay->attach(nullptr);
     }
     delete profile;  // after its pages
+#ifdef Q_OS_WIN
+    session_end.finished();
+#endif
     return code;
 }
 
