@@ -93,6 +93,7 @@ async function measure(subject, variant, listener, talker, talkerAccount) {
     .replace('__PROBE_SETTINGS__', JSON.stringify({ ...receiverSettings[variant], onset: { threshold: 0.01, quietMs: 150 } }));
   const { child, page } = await openClient(group, subject, listener, {
     beforeLoad: async (p) => {
+      await p.send('Page.enable');
       await p.send('Page.setBypassCSP', { enabled: true });
       await p.send('Page.addScriptToEvaluateOnNewDocument', { source: probeSource });
     },
