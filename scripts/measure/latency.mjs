@@ -68,7 +68,7 @@ async function startTalker(account) {
     args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required', '--disable-features=WebRtcHideLocalIpsWithMdns'],
   });
   const page = await browser.newPage();
-  await page.goto(`${pagesUrl}/talker.html`);
+  await page.goto(`${pagesUrl}/talker.html`, { timeout: 180_000 });
   const voice = await call('POST', '/voice/token', undefined, account.token);
   await page.evaluate(([url, token]) => window.startTalker(url, token, {}), [voice.url, voice.token]);
   return { browser, page };

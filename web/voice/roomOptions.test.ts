@@ -52,8 +52,8 @@ describe('readConnectOptions', () => {
 });
 
 describe('room and capture options', () => {
-  it('joins without automatic subscription, with adaptive stream, dynacast, voice processing and DTX', () => {
-    expect(ROOM_CONNECT_OPTIONS).toEqual({ autoSubscribe: false });
+  it('joins without automatic subscription, with time for a slow media connection, adaptive stream, dynacast, voice processing and DTX', () => {
+    expect(ROOM_CONNECT_OPTIONS).toEqual({ autoSubscribe: false, peerConnectionTimeout: 30_000 });
     expect(ROOM_OPTIONS).toEqual({
       adaptiveStream: true,
       dynacast: true,
