@@ -1,6 +1,5 @@
 import { useEffect, useState } from 'react';
 import { LevelMeter, createLevelNode } from './levelMeter';
-import { acquireAudioContext } from './sharedAudioContext';
 
 export const MIC_LEVEL_ERROR = 'Mikrofon-Zugriff nötig für den Pegel.';
 
@@ -52,7 +51,7 @@ export function useMicLevel(active: boolean, microphoneId: string): MicLevel {
         const obtained = await navigator.mediaDevices.getUserMedia(meterConstraints(microphoneId));
         stream = obtained;
         if (stopped) return release();
-        const context = acquireAudioContext();
+        const context = new AudioContext();
         ctx = context;
         await context.resume();
         if (stopped) return release();
