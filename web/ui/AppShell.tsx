@@ -63,7 +63,7 @@ export function AppShell(props: { deps?: ShellDeps }) {
         localLevel={voice.localLevel}
         voiceConnected={voice.voiceConnected}
       />
-      {user && mic.muted && <MutedNotice />}
+      {mic.muted && <MutedNotice />}
       {user ? (
         <UserCard shell={shell} />
       ) : shell.offline ? (
