@@ -64,7 +64,10 @@ std::optional<std::string> function_key_name(std::string_view key) {
         if (number > 24) return std::string();  // also keeps long digit runs from overflowing
     }
     if (number < 1) return std::string();
-    return "F" + std::to_string(number);
+    std::string name(1, 'F');
+    if (number >= 10) name.push_back(static_cast<char>('0' + number / 10));
+    name.push_back(static_cast<char>('0' + number % 10));
+    return name;
 }
 
 // The table row of a key name: the "Key" and "Digit" prefixes (written exactly so) name the
