@@ -202,8 +202,9 @@ TEST(ParseShortcut, MainKeyTellsThePhysicalKeysApart) {
         {"End", {0x23, 0x4F, true}, true},
         {"End", {0x23, 0x4F, false}, false},
         {"ArrowUp", {0x26, 0x48, false}, false},  // number pad 8 with NumLock off
-        {"Minus", {0xDB, 0x0C, false}, true},     // the same key under another layout's code
-        {"Minus", {0xBD, 0x35, false}, false},    // that code on another key
+        {"Enter", {0x0D, 0x1C, true}, true},
+        {"Minus", {0xDB, 0x0C, false}, true},   // the same key under another layout's code
+        {"Minus", {0xBD, 0x35, false}, false},  // that code on another key
         {"R", {0x52, 0x13, false}, true},
         {"R", {0x52}, true},
         {"Numpad1", {0x23}, true},  // no scan code: the code decides

@@ -64,12 +64,10 @@ TEST(X11KeyMap, PhysicalKeysGiveScanCodeAndExtendedFlag) {
         bool extended;
     };
     const std::vector<Case> cases = {
-        {0x0D, "KPEN", 0x0D, 0x1C, true},
-        {0x0D, "RTRN", 0x0D, 0, false},     // either Enter: no scan code needed
+        {0x0D, "KPEN", 0x0D, 0x1C, true},  {0x0D, "RTRN", 0x0D, 0x1C, false},
         {0, "AE11", 0xBD, 0x0C, false},     // ß on a German layout names no key
         {0x4D, "AC10", 0x4D, 0x27, false},  // M where French layouts put it
-        {0x26, "UP", 0x26, 0x48, true},
-        {0x68, "KP8", 0x68, 0x48, false},
+        {0x26, "UP", 0x26, 0x48, true},    {0x68, "KP8", 0x68, 0x48, false},
         {0x52, "AD04", 0x52, 0, false},  // letters are named by their symbol only
     };
     for (const auto& test : cases) {
