@@ -1,4 +1,4 @@
-import { formatShortcut } from './shortcut';
+import { formatShortcut, shortcutProblem } from './shortcut';
 
 /** How the push-to-talk binding stands, as the page learns it from the host. */
 export type PttBindingStatus =
@@ -28,4 +28,14 @@ export function bindingProblemText(status: PttBindingStatus): string | null {
     case 'lost':
       return `PTT-Taste „${formatShortcut(status.shortcut)}“: die systemweite Tastenüberwachung ist ausgefallen und wird neu eingerichtet. Bis dahin: ${FOCUS_ONLY}`;
   }
+}
+
+/**
+ * The push-to-talk notice for the stored shortcut: what the host said about it while bound, else
+ * what the page itself can tell (a key no shortcut can name); null while all is well.
+ */
+export function pttNoticeText(shortcut: string, status: PttBindingStatus): string | null {
+  if (status.kind !== 'ok' && status.shortcut === shortcut) return bindingProblemText(status);
+  const problem = shortcut.trim() === '' ? null : shortcutProblem(shortcut);
+  return problem ? bindingProblemText({ kind: 'refused', shortcut, ...problem }) : null;
 }

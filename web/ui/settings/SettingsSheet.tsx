@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
 import type { ClientSettings } from '../../services/settings';
+import type { PttBindingStatus } from '../ptt/pttTexts';
 import { useShortcutCapture } from '../ptt/useShortcutCapture';
 import { updateStatusText, type UpdateStatus } from '../update/updateStatus';
 import { AudioSection } from './AudioSection';
@@ -18,6 +19,7 @@ export interface SettingsSheetProps {
   updateBusy?: boolean;
   localLevel?: number;
   voiceConnected?: boolean;
+  pttStatus?: PttBindingStatus;
 }
 
 /** The modal settings panel; every change is handed on at once as a whole new record. */
@@ -55,6 +57,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
               capture={capture}
               localLevel={props.localLevel ?? 0}
               voiceConnected={props.voiceConnected ?? false}
+              pttStatus={props.pttStatus}
             />
             <AudioSection
               settings={settings}
