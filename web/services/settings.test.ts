@@ -24,6 +24,7 @@ const defaults: ClientSettings = {
   masterVolume: 1,
   playerVolumes: {},
   onboardingComplete: false,
+  closeToTray: false,
   pttMode: 'hold',
   pttReleaseDelayMs: 150,
   pttSoundCues: false,
@@ -83,6 +84,7 @@ describe('loadSettings', () => {
       masterVolume: 1.5,
       playerVolumes: { '765611': 0.5, b: 0 },
       onboardingComplete: true,
+      closeToTray: true,
       pttMode: 'toggle',
       pttReleaseDelayMs: 0,
       pttSoundCues: true,
@@ -108,6 +110,8 @@ describe('loadSettings', () => {
     ['spatial3d "true"', 'true', 'spatial3d', false],
     ['debug 1', 1, 'debug', false],
     ['onboardingComplete "yes"', 'yes', 'onboardingComplete', false],
+    ['closeToTray "on"', 'on', 'closeToTray', false],
+    ['closeToTray true', true, 'closeToTray', true],
     ['pttMode toggle', 'toggle', 'pttMode', 'toggle'],
     ['pttMode Toggle', 'Toggle', 'pttMode', 'hold'],
     ['pttReleaseDelayMs 900', 900, 'pttReleaseDelayMs', 500],
@@ -171,6 +175,7 @@ describe('loadSettings', () => {
               fc.anything(),
             ),
             onboardingComplete: fc.anything(),
+            closeToTray: fc.anything(),
             pttMode: fc.oneof(fc.constantFrom('hold', 'toggle'), fc.anything()),
             pttReleaseDelayMs: fc.oneof(fc.double(), fc.anything()),
             pttSoundCues: fc.anything(),
@@ -193,6 +198,7 @@ describe('loadSettings', () => {
         expect(typeof s.spatial3d).toBe('boolean');
         expect(typeof s.debug).toBe('boolean');
         expect(typeof s.onboardingComplete).toBe('boolean');
+        expect(typeof s.closeToTray).toBe('boolean');
         expect(s.pttShortcut).toBe(s.pttShortcut.trim());
         expect(s.pttShortcut.length).toBeGreaterThan(0);
         expect(typeof s.microphoneId).toBe('string');
@@ -232,7 +238,8 @@ describe('saveSettings', () => {
     expect(localStorage.getItem(SETTINGS_STORAGE_KEY)).toBe(
       '{"spatial3d":false,"debug":false,"pttShortcut":"R","microphoneId":"","outputDeviceId":"",' +
         '"talkMode":"ptt","vadThreshold":0.06,"masterVolume":1,"playerVolumes":{"a":0.5},' +
-        '"onboardingComplete":false,"pttMode":"hold","pttReleaseDelayMs":150,"pttSoundCues":false}',
+        '"onboardingComplete":false,"closeToTray":false,"pttMode":"hold","pttReleaseDelayMs":150,' +
+        '"pttSoundCues":false}',
     );
   });
 

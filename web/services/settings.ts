@@ -22,6 +22,8 @@ export interface ClientSettings {
   masterVolume: number;
   playerVolumes: Record<string, number>;
   onboardingComplete: boolean;
+  /** Desktop host: closing the window keeps the program running in the tray. */
+  closeToTray: boolean;
   pttMode: PttMode;
   /** Hold mode: the microphone stays open this long after the release, 0 to 500 ms. */
   pttReleaseDelayMs: number;
@@ -45,6 +47,7 @@ export const DEFAULT_SETTINGS: Readonly<ClientSettings> = Object.freeze({
   masterVolume: 1,
   playerVolumes: Object.freeze({}) as Record<string, number>,
   onboardingComplete: false,
+  closeToTray: false,
   pttMode: 'hold',
   pttReleaseDelayMs: 150,
   pttSoundCues: false,
@@ -108,6 +111,7 @@ function repair(raw: unknown): ClientSettings {
     playerVolumes: sanitizePlayerVolumes(raw.playerVolumes),
     onboardingComplete:
       typeof raw.onboardingComplete === 'boolean' ? raw.onboardingComplete : d.onboardingComplete,
+    closeToTray: typeof raw.closeToTray === 'boolean' ? raw.closeToTray : d.closeToTray,
     pttMode: raw.pttMode === 'toggle' ? 'toggle' : 'hold',
     pttReleaseDelayMs: clampReleaseDelay(raw.pttReleaseDelayMs, d.pttReleaseDelayMs),
     pttSoundCues: typeof raw.pttSoundCues === 'boolean' ? raw.pttSoundCues : d.pttSoundCues,
@@ -138,6 +142,7 @@ export function saveSettings(settings: ClientSettings): void {
     masterVolume: settings.masterVolume,
     playerVolumes: settings.playerVolumes,
     onboardingComplete: settings.onboardingComplete,
+    closeToTray: settings.closeToTray,
     pttMode: settings.pttMode,
     pttReleaseDelayMs: settings.pttReleaseDelayMs,
     pttSoundCues: settings.pttSoundCues,
