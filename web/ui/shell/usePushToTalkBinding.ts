@@ -31,10 +31,7 @@ export function usePushToTalkBinding(
   const { pttShortcut: shortcut, pttMode: mode, pttReleaseDelayMs, pttSoundCues: cues } = choices;
 
   useEffect(() => {
-    if (!voiceConnected) {
-      setStatus(PTT_OK);
-      return;
-    }
+    if (!voiceConnected) return;
     let released = false;
     let unbind: (() => void) | null = null;
     const gate = new PttModeGate(
@@ -68,5 +65,6 @@ export function usePushToTalkBinding(
     };
   }, [deps, voiceConnected, shortcut, mode, pttReleaseDelayMs, cues]);
 
-  return status;
+  // Unbound, nothing is refused or lost: the page's own check of the stored key speaks then.
+  return voiceConnected ? status : PTT_OK;
 }
