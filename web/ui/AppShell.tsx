@@ -6,6 +6,7 @@ import { LoginCard } from './main/LoginCard';
 import { OfflineCard } from './main/OfflineCard';
 import { UserCard } from './main/UserCard';
 import { OnboardingWizard } from './onboarding/OnboardingWizard';
+import { PttNotice } from './ptt/PttNotice';
 import { SettingsSheet } from './settings/SettingsSheet';
 import { defaultShellDeps, type ShellDeps } from './shell/deps';
 import { useShell } from './shell/useShell';
@@ -62,8 +63,10 @@ export function AppShell(props: { deps?: ShellDeps }) {
         updateBusy={updater.updateBusy}
         localLevel={voice.localLevel}
         voiceConnected={voice.voiceConnected}
+        pttStatus={shell.pttStatus}
       />
       {mic.muted && <MutedNotice />}
+      <PttNotice shortcut={settings.pttShortcut} status={shell.pttStatus} />
       {user ? (
         <UserCard shell={shell} />
       ) : shell.offline ? (
