@@ -131,19 +131,27 @@ class WindowsSession final : public HookSession {
     }
 
   private:
-    // A deaf hook is replaced by a new one; the key's state then reaches the sink once, so that a
-    // press the deaf hook missed starts now and a release it missed ends the press.
+    // Every period the hook is swapped for a fresh one, which is also the probe: Windows frees a
+    // hook it removes, so the old handle no longer unhooks, and the loss is found without waiting
+    // for a key. No key slips through the swap, as the hooks are called only while this thread
+    // waits for messages. A hook found deaf by the armed key's state is swapped the same way. After
+    // a loss the key's state reaches the sink once, so that a press the dead hook missed starts
+    // now and a release it missed ends the press.
     void watch() {
         static const AsyncKeyState keys;
         const std::uint32_t vk_code = hook_sink ? hook_sink->armed_key() : 0;
         const bool down = vk_code != 0 && keys.is_down(vk_code);
-        if (!watchdog_.check(vk_code, down)) return;
+        const bool deaf = watchdog_.check(vk_code, down);
         HookHandle fresh(install_hook());
-        if (!fresh) return;  // tried again at the next check
+        if (!fresh || !hook_sink) return;  // tried again at the next check
+        const bool removed = hook_ && !UnhookWindowsHookEx(hook_.release());
         hook_ = std::move(fresh);
+        if (!deaf && !removed) return;
+        hook_sink->hook_status("lost");
         watchdog_.reinstalled(vk_code, down);
         hook_sink->hook_status("rearmed");
-        hook_sink->keyboard_proc(HC_ACTION, down ? WM_KEYDOWN : WM_KEYUP, vk_code, keys);
+        if (vk_code != 0)
+            hook_sink->keyboard_proc(HC_ACTION, down ? WM_KEYDOWN : WM_KEYUP, vk_code, keys);
     }
 
     HookHandle hook_;

@@ -205,15 +205,29 @@ TEST_F(WindowsHookTest, ArmingTwiceLeavesOneHookAndEndsTheFirstThread) {
 TEST_F(WindowsHookTest, AHookWindowsRemovedSilentlyIsRearmedAndKeysArriveAgain) {
     ASSERT_EQ(controller.set_ptt_passthrough("R"), std::nullopt);
     ASSERT_TRUE(drop_hook_silently(*controller.hook_thread_id()));
-    // The deaf hook misses this press; the watchdog finds the key down but never seen going down,
-    // installs a new hook, tells the page, and the held key counts as pressed.
+    // The deaf hook may miss this press; the watchdog finds the hook gone, installs a new one,
+    // tells the page, and the held key counts as pressed.
     send({press('R')});
-    ASSERT_TRUE(page->wait_for(2)) << "the watchdog did not re-arm the hook";
-    EXPECT_EQ(page->take(), (States{"ptt-hook rearmed", "Pressed"}));
+    ASSERT_TRUE(page->wait_for(3)) << "the watchdog did not re-arm the hook";
+    EXPECT_EQ(page->take(), (States{"ptt-hook lost", "ptt-hook rearmed", "Pressed"}));
     send({release('R'), press('R'), release('R')});
     controller.stop_hook();
     EXPECT_EQ(page->take(), (States{"Released", "Pressed", "Released"}));
     EXPECT_EQ(platform->installed_now(), 0);
+}
+
+TEST_F(WindowsHookTest, AHookRemovedFromOutsideIsRearmedBeforeAnyKeyAndReportedOnce) {
+    ASSERT_EQ(controller.set_ptt_passthrough("R"), std::nullopt);
+    ASSERT_TRUE(drop_hook_silently(*controller.hook_thread_id()));
+    // No key at all: the periodic probe alone finds the hook gone.
+    ASSERT_TRUE(page->wait_for(2)) << "the watchdog did not notice the removed hook";
+    EXPECT_EQ(page->take(), (States{"ptt-hook lost", "ptt-hook rearmed"}));
+    send({press('R'), release('R')});
+    ASSERT_TRUE(page->wait_for(2)) << "the re-armed hook did not report the key";
+    // A few probe periods with the live hook: nothing more is reported.
+    Sleep(3000);
+    controller.stop_hook();
+    EXPECT_EQ(page->take(), (States{"Pressed", "Released"}));
 }
 
 }  // namespace

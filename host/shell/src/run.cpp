@@ -29,6 +29,14 @@
 #include "single_instance.h"
 #include "tray.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <QAbstractNativeEventFilter>
+
+#include "session_end.h"
+#endif
+
 namespace brakmoor {
 namespace {
 
@@ -44,6 +52,21 @@ QStringList process_arguments() {
     if (arguments.isEmpty()) arguments << QStringLiteral("brakmoor-voice");
     return arguments;
 }
+
+#ifdef Q_OS_WIN
+// Qt answers WM_ENDSESSION for its own windows by ending the event loop at once, past the page's
+// beforeunload handlers; the session-end watch quits the clean way instead, so Qt's windows leave
+// that message to it.
+class LeaveSessionEndToWatch final : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override {
+        if (type != "windows_generic_MSG" || static_cast<MSG*>(message)->message != WM_ENDSESSION)
+            return false;
+        *result = 0;
+        return true;
+    }
+};
+#endif
 
 // Chromium refuses to run its sandbox as root (CI, containers); a normal user keeps it.
 void disable_sandbox_only_for_root() {
@@ -86,6 +109,23 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
     register_tray_command(router, tray_sink);
 
     int code = 0;
+#ifdef Q_OS_WIN
+    // Log-off and shut-down quit like closing the window; the watch holds Windows back until the
+    // profile below has written web storage.
+    CleanQuit* quit_now = nullptr;  // main thread only
+    SessionEndWatch session_end(
+        [&app, &quit_now] {
+            QMetaObject::invokeMethod(
+                &app,
+                [&quit_now] {
+                    if (quit_now) quit_now->request();
+                },
+                Qt::QueuedConnection);
+        },
+        std::chrono::seconds(4));
+    LeaveSessionEndToWatch qt_session_end;
+    app.installNativeEventFilter(&qt_session_end);
+#endif
     {
         MainWindow window(profile, router);
         relay->attach(std::make_shared<BridgePagePort>(window.bridge()));
@@ -106,7 +146,13 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
         tray_sink->attach(&tray);
         window.keep_on_close([&tray] { return tray.keeps_window_on_close(); });
         instance.on_show_requested([&window] { bring_to_front(window); });
+#ifdef Q_OS_WIN
+        quit_now = &clean_quit;
+#endif
         code = app.exec();
+#ifdef Q_OS_WIN
+        quit_now = nullptr;
+#endif
         instance.on_show_requested(nullptr);
         window.keep_on_close(nullptr);
         tray_sink->attach(nullptr);
@@ -114,6 +160,9 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
         relay->attach(nullptr);
     }
     delete profile;  // after its pages
+#ifdef Q_OS_WIN
+    session_end.finished();
+#endif
     return code;
 }
 
