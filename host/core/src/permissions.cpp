@@ -35,14 +35,21 @@ constexpr std::array<Permission, 16> permissions{{
 
 // The one grant: the window "main" showing the embedded files gets what the client uses, no more.
 constexpr std::array<std::string_view, 16> main_window_grant{
-    "allow-set-ptt-passthrough", "allow-clear-ptt-passthrough",
+    "allow-set-ptt-passthrough",
+    "allow-clear-ptt-passthrough",
     "allow-set-tray-state",
-    "app:allow-version",         "event:allow-listen",
-    "event:allow-unlisten",      "event:allow-emit",
-    "event:allow-emit-to",       "opener:allow-open-url",
-    "updater:allow-check",       "updater:allow-download",
-    "updater:allow-install",     "updater:allow-download-and-install",
-    "process:allow-exit",        "process:allow-restart",
+    "app:allow-version",
+    "event:allow-listen",
+    "event:allow-unlisten",
+    "event:allow-emit",
+    "event:allow-emit-to",
+    "opener:allow-open-url",
+    "updater:allow-check",
+    "updater:allow-download",
+    "updater:allow-install",
+    "updater:allow-download-and-install",
+    "process:allow-exit",
+    "process:allow-restart",
     "resources:allow-close",
 };
 

@@ -17,8 +17,8 @@ class QtShellServices : public ShellServices {
     void before_restart(std::function<void()> step) { before_restart_ = std::move(step); }
 
   private:
-    QStringList arguments_;
-    std::function<void()> before_restart_;  // the program's own arguments, handed on when it restarts
+    QStringList arguments_;  // the program's own arguments, handed on when it restarts
+    std::function<void()> before_restart_;
 };
 
 }  // namespace brakmoor

@@ -142,20 +142,20 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
         // Armed last: Chromium resets these signals to their defaults while it starts up.
         CleanQuit clean_quit(window, std::chrono::seconds(3));
         QuitSignals quit_signals([&clean_quit](int) { clean_quit.request(); });
-#ifdef Q_OS_WIN
-        quit_now = &clean_quit;
-#endif
         Tray tray(window, events, [&clean_quit] { clean_quit.request(); });
         tray_sink->attach(&tray);
         window.keep_on_close([&tray] { return tray.keeps_window_on_close(); });
         instance.on_show_requested([&window] { bring_to_front(window); });
+#ifdef Q_OS_WIN
+        quit_now = &clean_quit;
+#endif
         code = app.exec();
-        instance.on_show_requested(nullptr);
-        window.keep_on_close(nullptr);
-        tray_sink->attach(nullptr);
 #ifdef Q_OS_WIN
         quit_now = nullptr;
 #endif
+        instance.on_show_requested(nullptr);
+        window.keep_on_close(nullptr);
+        tray_sink->attach(nullptr);
         ptt::clear_ptt_passthrough();
         relay->attach(nullptr);
     }

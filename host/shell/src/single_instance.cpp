@@ -54,7 +54,8 @@ InstanceKey instance_key(const QString& data_folder) {
 #ifdef _WIN32
     return {name, folder + '/' + name + QStringLiteral(".lock")};
 #else
-    return {folder + '/' + name + QStringLiteral(".sock"), folder + '/' + name + QStringLiteral(".lock")};
+    return {folder + '/' + name + QStringLiteral(".sock"),
+            folder + '/' + name + QStringLiteral(".lock")};
 #endif
 }
 

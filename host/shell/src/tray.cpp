@@ -55,16 +55,18 @@ Tray::Tray(QWidget& window, EventHub& events, std::function<void()> quit, QObjec
     QAction* end = menu_->addAction(QStringLiteral("Beenden"));
     connect(show, &QAction::triggered, this, [this] { bring_to_front(window_); });
     // The page owns the microphone: it mutes, then reports the new state back.
-    connect(mute_, &QAction::triggered, this,
-            [this](bool checked) { events_.emit("tray-mute", {{"muted", checked}}, "main"); });
+    connect(mute_, &QAction::triggered, this, [this](bool checked) {
+        events_.emit("tray-mute", {{"muted", checked}}, "main");
+    });
     connect(end, &QAction::triggered, this, [quit = std::move(quit)] { quit(); });
 
     icon_ = new QSystemTrayIcon(this);
     icon_->setContextMenu(menu_.get());
-    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
-            bring_to_front(window_);
-    });
+    connect(icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
+                    bring_to_front(window_);
+            });
     apply(state_);
     icon_->show();
 }
