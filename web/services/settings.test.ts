@@ -24,6 +24,7 @@ const defaults: ClientSettings = {
   masterVolume: 1,
   playerVolumes: {},
   onboardingComplete: false,
+  closeToTray: false,
 };
 
 const store = (text: string) => localStorage.setItem(SETTINGS_STORAGE_KEY, text);
@@ -80,6 +81,7 @@ describe('loadSettings', () => {
       masterVolume: 1.5,
       playerVolumes: { '765611': 0.5, b: 0 },
       onboardingComplete: true,
+      closeToTray: true,
     };
     storeJson(record);
     expect(loadSettings()).toEqual(record);
@@ -102,6 +104,8 @@ describe('loadSettings', () => {
     ['spatial3d "true"', 'true', 'spatial3d', false],
     ['debug 1', 1, 'debug', false],
     ['onboardingComplete "yes"', 'yes', 'onboardingComplete', false],
+    ['closeToTray "on"', 'on', 'closeToTray', false],
+    ['closeToTray true', true, 'closeToTray', true],
     ['playerVolumes a string', 'x', 'playerVolumes', {}],
     ['playerVolumes null', null, 'playerVolumes', {}],
     ['playerVolumes a list', [1, 2], 'playerVolumes', {}],
@@ -158,6 +162,7 @@ describe('loadSettings', () => {
               fc.anything(),
             ),
             onboardingComplete: fc.anything(),
+            closeToTray: fc.anything(),
           },
           { requiredKeys: [] },
         )
@@ -177,6 +182,7 @@ describe('loadSettings', () => {
         expect(typeof s.spatial3d).toBe('boolean');
         expect(typeof s.debug).toBe('boolean');
         expect(typeof s.onboardingComplete).toBe('boolean');
+        expect(typeof s.closeToTray).toBe('boolean');
         expect(s.pttShortcut).toBe(s.pttShortcut.trim());
         expect(s.pttShortcut.length).toBeGreaterThan(0);
         expect(typeof s.microphoneId).toBe('string');
@@ -201,7 +207,7 @@ describe('loadSettings', () => {
 });
 
 describe('saveSettings', () => {
-  it('writes the ten members in table order in one write', () => {
+  it('writes the members in table order in one write', () => {
     const spy = vi.spyOn(Storage.prototype, 'setItem');
     const record: ClientSettings = { ...defaults, playerVolumes: { a: 0.5 } };
     const scrambled = Object.fromEntries(Object.entries(record).reverse()) as ClientSettings;
@@ -211,7 +217,7 @@ describe('saveSettings', () => {
     expect(localStorage.getItem(SETTINGS_STORAGE_KEY)).toBe(
       '{"spatial3d":false,"debug":false,"pttShortcut":"R","microphoneId":"","outputDeviceId":"",' +
         '"talkMode":"ptt","vadThreshold":0.06,"masterVolume":1,"playerVolumes":{"a":0.5},' +
-        '"onboardingComplete":false}',
+        '"onboardingComplete":false,"closeToTray":false}',
     );
   });
 

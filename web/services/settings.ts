@@ -5,7 +5,7 @@
 
 export type TalkMode = 'ptt' | 'vad';
 
-/** The ten persisted fields, in the order in which they are written to storage. */
+/** The persisted fields, in the order in which they are written to storage. */
 export interface ClientSettings {
   spatial3d: boolean;
   debug: boolean;
@@ -17,6 +17,8 @@ export interface ClientSettings {
   masterVolume: number;
   playerVolumes: Record<string, number>;
   onboardingComplete: boolean;
+  /** Desktop host: closing the window keeps the program running in the tray. */
+  closeToTray: boolean;
 }
 
 export const SETTINGS_STORAGE_KEY = 'brakmoor-voice-settings';
@@ -35,6 +37,7 @@ export const DEFAULT_SETTINGS: Readonly<ClientSettings> = Object.freeze({
   masterVolume: 1,
   playerVolumes: Object.freeze({}) as Record<string, number>,
   onboardingComplete: false,
+  closeToTray: false,
 });
 
 /** A fresh copy of the defaults with its own empty `playerVolumes`. */
@@ -90,6 +93,7 @@ function repair(raw: unknown): ClientSettings {
     playerVolumes: sanitizePlayerVolumes(raw.playerVolumes),
     onboardingComplete:
       typeof raw.onboardingComplete === 'boolean' ? raw.onboardingComplete : d.onboardingComplete,
+    closeToTray: typeof raw.closeToTray === 'boolean' ? raw.closeToTray : d.closeToTray,
   };
 }
 
@@ -117,6 +121,7 @@ export function saveSettings(settings: ClientSettings): void {
     masterVolume: settings.masterVolume,
     playerVolumes: settings.playerVolumes,
     onboardingComplete: settings.onboardingComplete,
+    closeToTray: settings.closeToTray,
   };
   globalThis.localStorage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(ordered));
 }

@@ -26,6 +26,8 @@
 #include "qt_shell_services.h"
 #include "quit_signals.h"
 #include "setup.h"
+#include "single_instance.h"
+#include "tray.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -79,6 +81,20 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
     QApplication::setApplicationName(QString::fromUtf8(identity::product_name.data()));
     QApplication::setApplicationVersion(QString::fromUtf8(identity::version.data()));
 
+    // Before anything heavy: a second start only brings the running window to the front.
+    SingleInstance instance(instance_key(data_folder()));
+    switch (instance.claim(std::chrono::seconds(10))) {
+        case SingleInstance::Outcome::handed_over:
+            return 0;
+        case SingleInstance::Outcome::not_answering:
+            std::fprintf(stderr,
+                         "error while running application: another Brakmoor voice is running "
+                         "but does not answer\n");
+            return 1;
+        case SingleInstance::Outcome::first:
+            break;
+    }
+
     QWebEngineProfile* profile = create_profile(nullptr);
     auto* scheme = new AssetSchemeHandler(*description.assets, description.policy_text, profile);
     profile->installUrlSchemeHandler(asset_scheme, scheme);
@@ -87,7 +103,10 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
     EventHub events(relay);
     CommandRouter router(relay);
     QtShellServices shell(arguments.mid(1));
+    shell.before_restart([&instance] { instance.release(); });
     register_host_commands(router, events, shell);
+    auto tray_sink = std::make_shared<TraySink>();
+    register_tray_command(router, tray_sink);
 
     int code = 0;
 #ifdef Q_OS_WIN
@@ -126,7 +145,14 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
 #ifdef Q_OS_WIN
         quit_now = &clean_quit;
 #endif
+        Tray tray(window, events, [&clean_quit] { clean_quit.request(); });
+        tray_sink->attach(&tray);
+        window.keep_on_close([&tray] { return tray.keeps_window_on_close(); });
+        instance.on_show_requested([&window] { bring_to_front(window); });
         code = app.exec();
+        instance.on_show_requested(nullptr);
+        window.keep_on_close(nullptr);
+        tray_sink->attach(nullptr);
 #ifdef Q_OS_WIN
         quit_now = nullptr;
 #endif

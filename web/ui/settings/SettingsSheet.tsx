@@ -1,4 +1,5 @@
 import { useEffect } from 'react';
+import { isDesktopHost } from '../../host/detect';
 import type { ClientSettings } from '../../services/settings';
 import { useShortcutCapture } from '../ptt/useShortcutCapture';
 import { updateStatusText, type UpdateStatus } from '../update/updateStatus';
@@ -97,6 +98,14 @@ function AppSection(props: SettingsSheetProps) {
           </button>
         )}
       </SettingsRow>
+      {isDesktopHost() && (
+        <CheckboxRow
+          label="Beim Schließen im Tray bleiben"
+          hint="Das Fenster schließt sich in den Infobereich; Beenden über das Tray-Symbol."
+          checked={props.settings.closeToTray}
+          onChange={(closeToTray) => props.onChange({ ...props.settings, closeToTray })}
+        />
+      )}
     </Section>
   );
 }
