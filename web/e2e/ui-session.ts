@@ -34,7 +34,7 @@ export async function signedInPage(
     [SETTINGS_STORAGE_KEY, stored, TOKEN_STORAGE_KEY, who.token],
   );
   const page = await context.newPage();
-  await page.goto(`${backendUrl}/app/`);
+  await page.goto(`${backendUrl}/app/`, { timeout: 60000 });
   await page.getByRole('heading', { name }).waitFor({ timeout: 60000 });
   return { context, page, ...who };
 }

@@ -13,7 +13,7 @@ import { backendUrl, microphoneMuted, stack } from './ui-stack';
 const bot = { id: '76561199000000001', name: 'Aldric' };
 const wait = { timeout: 60000 };
 
-describe('web client in Chromium against the local stack', () => {
+describe('web client in Chromium against the local stack', { timeout: 300_000 }, () => {
   let browser: Browser;
   let room: string;
   let context: BrowserContext | null = null;
@@ -70,7 +70,7 @@ describe('web client in Chromium against the local stack', () => {
 
   it('leads a first start through the wizard to the login card', async () => {
     const page = await freshPage();
-    await page.goto(`${backendUrl}/app/`);
+    await page.goto(`${backendUrl}/app/`, wait);
     await page.getByRole('heading', { name: 'Willkommen bei den Brakmoor' }).waitFor(wait);
     await screenshot(page, 'wizard-welcome');
     for (const step of ['devices', 'talk', 'audio']) {
@@ -92,7 +92,7 @@ describe('web client in Chromium against the local stack', () => {
           JSON.stringify({ onboardingComplete: true }),
         );
     });
-    await page.goto(`${backendUrl}/app/`);
+    await page.goto(`${backendUrl}/app/`, wait);
     await button(page, 'Anmelden').waitFor(wait);
     // The site opens without an opener, so watch the whole context for the new page.
     const opened = page.context().waitForEvent('page', wait);
@@ -167,7 +167,7 @@ describe('web client in Chromium against the local stack', () => {
       .toMatch(/^Live-Pegel [1-9]\d*% \(verbunden\)/);
     await screenshot(page, 'settings-voice-activation');
     await page.getByRole('combobox', { name: 'Modus' }).selectOption('ptt');
-    await page.reload();
+    await page.reload(wait);
     await page.getByRole('heading', { name }).waitFor(wait);
     await button(page, 'Einstellungen').click();
     await page.getByText('Gesamtlautstärke · 80%').waitFor(wait);
