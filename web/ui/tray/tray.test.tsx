@@ -34,7 +34,7 @@ describe('MicMute', () => {
   it('keeps a voice-activation session closed while muted and gives its mode back after', async () => {
     const mute = new MicMute();
     const { session, inner } = await mutedSession(mute, 'vad');
-    expect(inner.connect.mock.calls[0][3]).toMatchObject({ talkMode: 'vad' });
+    expect((inner.connect.mock.calls[0] as unknown[])[3]).toMatchObject({ talkMode: 'vad' });
     mute.set(true);
     expect(inner.setTalkMode).toHaveBeenLastCalledWith('ptt');
     inner.talking = true;
@@ -50,11 +50,11 @@ describe('MicMute', () => {
     const mute = new MicMute();
     mute.set(true);
     const { session, inner } = await mutedSession(mute, 'vad');
-    expect(inner.connect.mock.calls[0][3]).toMatchObject({ talkMode: 'ptt' });
+    expect((inner.connect.mock.calls[0] as unknown[])[3]).toMatchObject({ talkMode: 'ptt' });
     await session.setPttHeld(true);
     expect(inner.setPttHeld).toHaveBeenLastCalledWith(false);
     const handlers = { onDown: vi.fn(), onUp: vi.fn() };
-    let bound: typeof handlers | null = null;
+    let bound: { onDown(): void; onUp(): void } | null = null;
     await mute.gateBinding(async (_shortcut, h) => {
       bound = h;
       return () => undefined;
