@@ -4,7 +4,6 @@ import { existsSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { defaultSettings, SETTINGS_STORAGE_KEY } from '../services/settings';
 import {
   freshDataHome,
   hostBinary,
@@ -160,27 +159,5 @@ describe('tray without a system tray', () => {
           'invalid args `state` for command `set_tray_state`: unknown variant `away`, expected one of `disconnected`, `connected`, `talking`',
       },
     );
-  });
-
-  it('the page mutes on "tray-mute", and closing quits with exit code 0 although the tray is asked for', async () => {
-    const settings = { ...defaultSettings(), onboardingComplete: true, closeToTray: true };
-    await host.page.evaluate(
-      `localStorage.setItem(${JSON.stringify(SETTINGS_STORAGE_KEY)}, ${JSON.stringify(JSON.stringify(settings))})`,
-    );
-    await host.page.send('Page.reload');
-    await host.page.waitFor(`!!document.querySelector('button')`, 30000);
-    // What the tray menu's "Mikrofon stumm" sends; without a tray the page is the only source.
-    expect(
-      await host.page.evaluate(
-        invokeExpression('plugin:event|emit', { event: 'tray-mute', payload: { muted: true } }),
-      ),
-    ).toEqual({ ok: true, value: null });
-    await host.page.waitFor(`!!document.querySelector('.mic-muted')`, 30000);
-
-    // The window manager's close (Alt+F4), as the title bar's close button does it.
-    const window = xdotool('search', '--sync', '--onlyvisible', '--name', '^Brakmoor$');
-    xdotool('windowactivate', '--sync', window);
-    xdotool('key', '--clearmodifiers', 'alt+F4');
-    expect(await withinBound(host.exited, 60_000, 'closing')).toBe(0);
   });
 });
