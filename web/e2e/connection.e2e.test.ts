@@ -5,12 +5,12 @@ import path from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { defaultSettings, SETTINGS_STORAGE_KEY } from '../services/settings';
 import { TOKEN_STORAGE_KEY } from '../services/token';
 import { launchBrowser, screenshot } from './ui-browser';
 import { backendUrl, microphoneMuted, signIn, stack } from './ui-stack';
 import { blockRtc, unblockRtc } from './rtc-block';
 import { StackParts } from './stack-parts';
+import { seededContext } from './ui-session';
 
 /**
  * Connections that break while a player is in a call, against the real stack in Chromium:
@@ -53,22 +53,7 @@ describe('connections that break during a call', { timeout: 300_000 }, () => {
   async function player(options: { serveAppFromDisk?: boolean } = {}) {
     n += 1;
     const who = await signIn(`Probe ${n}`);
-    context = await browser.newContext({ viewport: { width: 480, height: 720 } });
-    const settings = JSON.stringify({
-      ...defaultSettings(),
-      onboardingComplete: true,
-      debug: true,
-    });
-    await context.addInitScript(
-      ([key, value, tokenKey, token]) => {
-        // Only on the first load: what the client does with its storage later is its own.
-        if (sessionStorage.getItem('seeded')) return;
-        localStorage.setItem(key, value);
-        localStorage.setItem(tokenKey, token);
-        sessionStorage.setItem('seeded', '1');
-      },
-      [SETTINGS_STORAGE_KEY, settings, TOKEN_STORAGE_KEY, who.token],
-    );
+    context = await seededContext(browser, who.token, { debug: true });
     if (options.serveAppFromDisk) await serveApp(context);
     const page = await context.newPage();
     return { ...who, page, name: `Probe ${n}` };

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "ascii_case.h"
+
 namespace brakmoor::ptt {
 namespace {
 
@@ -16,15 +18,6 @@ constexpr KeyName names[] = {
 constexpr ModifierName modifiers[] = {
 #include "modifier_names.inc"
 };
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
 
 }  // namespace
 

@@ -67,14 +67,20 @@ export async function checkForUpdate(report: ReportUpdate): Promise<void> {
     return;
   }
   try {
-    const current = await getAppVersion();
-    report({ kind: 'checking' });
-    const { check } = await import('../../host/updater');
-    const update = await check();
-    report(update ? offered(update, current) : { kind: 'upToDate', version: current });
+    await checkAndOffer(report);
   } catch (error) {
     report({ kind: 'error', message: failureText(error) });
   }
+}
+
+/** Reports "checking", then the offer or "upToDate"; the offer, if there is one. */
+async function checkAndOffer(report: ReportUpdate): Promise<Update | null> {
+  const current = await getAppVersion();
+  report({ kind: 'checking' });
+  const { check } = await import('../../host/updater');
+  const update = await check();
+  report(update ? offered(update, current) : { kind: 'upToDate', version: current });
+  return update;
 }
 
 /**
@@ -87,18 +93,10 @@ export async function runUpdate(report: ReportUpdate): Promise<void> {
     return;
   }
   try {
-    const current = await getAppVersion();
-    report({ kind: 'checking' });
-    const { check } = await import('../../host/updater');
-    const update = await check();
-    if (!update) {
-      report({ kind: 'upToDate', version: current });
-      return;
-    }
+    const update = await checkAndOffer(report);
+    // No offer, or one this system cannot install: the offer stays, nothing is downloaded.
+    if (!update?.installable) return;
     const version = update.version;
-    report(offered(update, current));
-    // This system cannot install it: the offer stays, nothing is downloaded.
-    if (!update.installable) return;
     let received = 0;
     let total = 0;
     await update.downloadAndInstall((event: DownloadEvent) => {
