@@ -17,9 +17,12 @@ if ! nice "$root/scripts/windows/build-libs.sh" "$build" >"$log" 2>&1; then
   exit 1
 fi
 start_wine_prefix "$root/build/windows-libs-wine"
+# Windows need a graphics driver; the null one makes them without any display.
+"$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+"$WINESERVER" -w
 
 for exe in core/core_tests ptt_hook/ptt_hook_tests ptt_hook/ptt_hook_alloc_tests \
-  update/windows/update_windows_tests; do
+  update/windows/update_windows_tests windows/session_end_tests; do
   echo "=== $exe"
   run_gtest "$build/$exe.exe" "$log"
 done

@@ -1,9 +1,12 @@
+import { useEffect } from 'react';
 import { isDesktopHost } from '../host/detect';
 import { DebugWorld } from './debug';
 import { Header, LoginCard, OfflineCard, UserCard } from './main';
 import { OnboardingWizard } from './onboarding';
+import { PttNotice } from './ptt';
 import { SettingsSheet } from './settings';
-import { defaultShellDeps, type ShellDeps, useShell } from './shell';
+import { defaultShellDeps, type Shell, type ShellDeps, useShell } from './shell';
+import { MutedNotice, useMicMute, useTrayReport } from './tray';
 import { UpdateBanner } from './update';
 
 /**
@@ -11,8 +14,10 @@ import { UpdateBanner } from './update';
  * Its start-up checks, the world stream and the voice connection run under either.
  */
 export function AppShell(props: { deps?: ShellDeps }) {
-  const shell = useShell(props.deps ?? defaultShellDeps);
+  const mic = useMicMute(props.deps ?? defaultShellDeps);
+  const shell = useShell(mic.deps);
   const { settings, user, updater, voice } = shell;
+  useBackgroundReports(shell, mic.muted);
   if (!settings.onboardingComplete) {
     return <OnboardingWizard initial={settings} onFinish={shell.finishOnboarding} />;
   }
@@ -27,8 +32,10 @@ export function AppShell(props: { deps?: ShellDeps }) {
       />
       <UpdateBanner
         status={updater.updateStatus}
+        shown={updater.bannerShown}
         busy={updater.updateBusy}
         onUpdate={updater.triggerUpdate}
+        onLater={updater.later}
       />
       <SettingsSheet
         open={shell.settingsOpen}
@@ -37,11 +44,14 @@ export function AppShell(props: { deps?: ShellDeps }) {
         onChange={shell.applySettings}
         appVersion={updater.appVersion}
         updateStatus={updater.updateStatus}
-        onCheckUpdate={isDesktopHost() ? updater.triggerUpdate : undefined}
+        onCheckUpdate={isDesktopHost() ? updater.checkUpdate : undefined}
         updateBusy={updater.updateBusy}
         localLevel={voice.localLevel}
         voiceConnected={voice.voiceConnected}
+        pttStatus={shell.pttStatus}
       />
+      {mic.muted && <MutedNotice />}
+      <PttNotice shortcut={settings.pttShortcut} status={shell.pttStatus} />
       {user ? (
         <UserCard shell={shell} />
       ) : shell.offline ? (
@@ -54,4 +64,20 @@ export function AppShell(props: { deps?: ShellDeps }) {
       )}
     </main>
   );
+}
+
+/** What runs beside the screen: the tray's picture of voice, and update checks when back online. */
+function useBackgroundReports(shell: Shell, muted: boolean) {
+  const { voice, settings, updater, offline } = shell;
+  useTrayReport({
+    connected: voice.voiceConnected,
+    talking: voice.talking,
+    muted,
+    closeToTray: settings.closeToTray,
+  });
+  // The backend is back: an update check that found nobody at start is tried again.
+  const { retryQuietCheck } = updater;
+  useEffect(() => {
+    if (!offline) retryQuietCheck();
+  }, [offline, retryQuietCheck]);
 }

@@ -14,9 +14,10 @@ struct Permission {
 };
 
 // Every permission allows exactly one command; there are no deny entries.
-constexpr std::array<Permission, 15> permissions{{
+constexpr std::array<Permission, 16> permissions{{
     {"allow-set-ptt-passthrough", "set_ptt_passthrough"},
     {"allow-clear-ptt-passthrough", "clear_ptt_passthrough"},
+    {"allow-set-tray-state", "set_tray_state"},
     {"app:allow-version", "plugin:app|version"},
     {"event:allow-listen", "plugin:event|listen"},
     {"event:allow-unlisten", "plugin:event|unlisten"},
@@ -33,14 +34,22 @@ constexpr std::array<Permission, 15> permissions{{
 }};
 
 // The one grant: the window "main" showing the embedded files gets what the client uses, no more.
-constexpr std::array<std::string_view, 15> main_window_grant{
-    "allow-set-ptt-passthrough", "allow-clear-ptt-passthrough",
-    "app:allow-version",         "event:allow-listen",
-    "event:allow-unlisten",      "event:allow-emit",
-    "event:allow-emit-to",       "opener:allow-open-url",
-    "updater:allow-check",       "updater:allow-download",
-    "updater:allow-install",     "updater:allow-download-and-install",
-    "process:allow-exit",        "process:allow-restart",
+constexpr std::array<std::string_view, 16> main_window_grant{
+    "allow-set-ptt-passthrough",
+    "allow-clear-ptt-passthrough",
+    "allow-set-tray-state",
+    "app:allow-version",
+    "event:allow-listen",
+    "event:allow-unlisten",
+    "event:allow-emit",
+    "event:allow-emit-to",
+    "opener:allow-open-url",
+    "updater:allow-check",
+    "updater:allow-download",
+    "updater:allow-install",
+    "updater:allow-download-and-install",
+    "process:allow-exit",
+    "process:allow-restart",
     "resources:allow-close",
 };
 

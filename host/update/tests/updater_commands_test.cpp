@@ -112,6 +112,7 @@ TEST_F(UpdaterCommandsTest, CheckResultForThePage) {
     EXPECT_EQ(value["date"], "2024-05-01T12:00:00Z");
     EXPECT_FALSE(value.contains("body"));
     EXPECT_EQ(value["rawJson"]["version"], "v0.1.8");
+    EXPECT_EQ(value["installable"], false);  // this build cannot start an installer
 }
 
 TEST_F(UpdaterCommandsTest, SignedDownloadsVerifyThenInstallIsRefusedOnThisBuild) {

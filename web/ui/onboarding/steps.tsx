@@ -2,8 +2,7 @@ import type { ReactNode } from 'react';
 import { isDesktopHost } from '../../host/detect';
 import type { AudioDeviceEntry } from '../../services/devices';
 import type { ClientSettings } from '../../services/settings';
-import { formatShortcut } from '../ptt';
-import type { Capture } from '../settings';
+import { formatShortcut, RecordButton, type Capture } from '../ptt';
 import { DeviceSelect } from '../settings';
 
 type Change = (patch: Partial<ClientSettings>) => void;
@@ -118,13 +117,12 @@ export function TalkStep(props: { working: ClientSettings; change: Change; captu
           <p className="muted">
             Optional: PTT-Taste als Notfall (Mikro erzwingen), Standard <strong>{shortcut}</strong>.
           </p>
-          <button
-            type="button"
-            className={capture.capturing ? 'ptt-on' : 'ghost'}
-            onClick={capture.start}
-          >
-            {capture.capturing ? 'Taste drücken…' : `Notfall-Taste: ${shortcut}`}
-          </button>
+          <RecordButton
+            capture={capture}
+            idle={`Notfall-Taste: ${shortcut}`}
+            busy="Taste drücken…"
+            idleClass="ghost"
+          />
         </>
       )}
     </>
@@ -139,13 +137,7 @@ function PttKeyChoice(props: { capture: Capture; shortcut: string }) {
         Taste festlegen. Standard ist <strong>R</strong>. Funktioniert auch im Spiel-Fokus
         (Desktop-App).
       </p>
-      <button
-        type="button"
-        className={capture.capturing ? 'ptt-on' : undefined}
-        onClick={capture.start}
-      >
-        {capture.capturing ? 'Taste drücken…' : `Taste: ${shortcut}`}
-      </button>
+      <RecordButton capture={capture} idle={`Taste: ${shortcut}`} busy="Taste drücken…" />
     </>
   );
 }

@@ -2,3 +2,6 @@
 export { bindPushToTalk, type PushToTalkHandlers, type Unbind } from './bindPushToTalk';
 export { formatShortcut, matchesShortcut, shortcutFromKeyEvent } from './shortcut';
 export { useShortcutCapture } from './useShortcutCapture';
+export { PttNotice } from './PttNotice';
+export { PTT_OK, type PttBindingStatus } from './pttTexts';
+export { RecordButton, type Capture } from './RecordButton';

@@ -1,6 +1,7 @@
 import { useEffect } from 'react';
+import { isDesktopHost } from '../../host/detect';
 import type { ClientSettings } from '../../services/settings';
-import { useShortcutCapture } from '../ptt';
+import { useShortcutCapture, type PttBindingStatus } from '../ptt';
 import { updateStatusText, type UpdateStatus } from '../update';
 import { AudioSection } from './AudioSection';
 import { CheckboxRow, Section, SettingsRow } from './rows';
@@ -18,6 +19,7 @@ export interface SettingsSheetProps {
   updateBusy?: boolean;
   localLevel?: number;
   voiceConnected?: boolean;
+  pttStatus?: PttBindingStatus;
 }
 
 /** The modal settings panel; every change is handed on at once as a whole new record. */
@@ -55,6 +57,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
               capture={capture}
               localLevel={props.localLevel ?? 0}
               voiceConnected={props.voiceConnected ?? false}
+              pttStatus={props.pttStatus}
             />
             <AudioSection
               settings={settings}
@@ -97,6 +100,14 @@ function AppSection(props: SettingsSheetProps) {
           </button>
         )}
       </SettingsRow>
+      {isDesktopHost() && (
+        <CheckboxRow
+          label="Beim Schließen im Tray bleiben"
+          hint="Das Fenster schließt sich in den Infobereich; Beenden über das Tray-Symbol."
+          checked={props.settings.closeToTray}
+          onChange={(closeToTray) => props.onChange({ ...props.settings, closeToTray })}
+        />
+      )}
     </Section>
   );
 }

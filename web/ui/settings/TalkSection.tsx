@@ -1,14 +1,17 @@
 import { useMicLevel } from '../../services/micLevel';
 import type { ClientSettings } from '../../services/settings';
-import { formatShortcut } from '../ptt';
+import { MAX_PTT_RELEASE_DELAY_MS } from '../../services/settings';
+import {
+  formatShortcut,
+  PTT_OK,
+  PttNotice,
+  RecordButton,
+  type Capture,
+  type PttBindingStatus,
+} from '../ptt';
 import { LevelMeter } from './LevelMeter';
-import { Section, SettingsRow, WideRow } from './rows';
+import { CheckboxRow, Section, SettingsRow, WideRow } from './rows';
 import { PercentSlider } from '../PercentSlider';
-
-export interface Capture {
-  capturing: boolean;
-  start: () => void;
-}
 
 /** "Sprechen": talk mode, push-to-talk key, threshold with the live level. */
 export function TalkSection(props: {
@@ -18,6 +21,7 @@ export function TalkSection(props: {
   capture: Capture;
   localLevel: number;
   voiceConnected: boolean;
+  pttStatus?: PttBindingStatus;
 }) {
   const { settings, capture, voiceConnected } = props;
   const vad = settings.talkMode === 'vad';
@@ -43,11 +47,8 @@ export function TalkSection(props: {
           <option value="vad">Voice Activation</option>
         </select>
       </SettingsRow>
-      {!vad && (
-        <SettingsRow label="PTT-Taste" hint="Halten zum Sprechen">
-          <CaptureButton capture={capture} idle={shortcut} busy="Taste drücken…" />
-        </SettingsRow>
-      )}
+      {!vad && <PttKeyRows settings={settings} change={change} capture={capture} />}
+      <PttNotice shortcut={settings.pttShortcut} status={props.pttStatus ?? PTT_OK} />
       {vad && (
         <>
           <ThresholdRow
@@ -61,11 +62,59 @@ export function TalkSection(props: {
             label="PTT als Notfall-Taste"
             hint={`Optional halten = Mikro erzwingen (${shortcut})`}
           >
-            <CaptureButton capture={capture} idle={shortcut} busy="Taste…" />
+            <RecordButton capture={capture} idle={shortcut} busy="Taste…" idleClass="ghost" />
           </SettingsRow>
         </>
       )}
     </Section>
+  );
+}
+
+/** Hold or toggle, the release delay and the local tones. */
+function PttModeRows(props: {
+  settings: ClientSettings;
+  change: (patch: Partial<ClientSettings>) => void;
+}) {
+  const { settings, change } = props;
+  const toggle = settings.pttMode === 'toggle';
+  return (
+    <>
+      <SettingsRow
+        label="PTT-Verhalten"
+        hint="Halten: offen solange gedrückt. Umschalten: einmal drücken öffnet, nochmal schließt."
+      >
+        <select
+          aria-label="PTT-Verhalten"
+          value={settings.pttMode}
+          onChange={(e) => change({ pttMode: e.target.value === 'toggle' ? 'toggle' : 'hold' })}
+        >
+          <option value="hold">Halten</option>
+          <option value="toggle">Umschalten</option>
+        </select>
+      </SettingsRow>
+      {!toggle && (
+        <WideRow
+          label={`Nachlaufzeit · ${settings.pttReleaseDelayMs} ms`}
+          hint="So lange bleibt das Mikro nach dem Loslassen offen, damit die letzte Silbe durchkommt."
+        >
+          <input
+            type="range"
+            aria-label="Nachlaufzeit"
+            min={0}
+            max={MAX_PTT_RELEASE_DELAY_MS}
+            step={10}
+            value={settings.pttReleaseDelayMs}
+            onChange={(e) => change({ pttReleaseDelayMs: Number(e.target.value) })}
+          />
+        </WideRow>
+      )}
+      <CheckboxRow
+        label="Töne beim Öffnen und Schließen"
+        hint="Kurzer Ton nur für dich, wenn das Mikro auf- und zugeht."
+        checked={settings.pttSoundCues}
+        onChange={(pttSoundCues) => change({ pttSoundCues })}
+      />
+    </>
   );
 }
 
@@ -101,11 +150,23 @@ function ThresholdRow(props: {
   );
 }
 
-function CaptureButton(props: { capture: Capture; idle: string; busy: string }) {
-  const { capturing, start } = props.capture;
+/** The push-to-talk key with hold or toggle, the release delay and the local tones. */
+function PttKeyRows(props: {
+  settings: ClientSettings;
+  change: (patch: Partial<ClientSettings>) => void;
+  capture: Capture;
+}) {
+  const { settings, change, capture } = props;
+  const shortcut = formatShortcut(settings.pttShortcut);
   return (
-    <button type="button" className={capturing ? 'ptt-on' : 'ghost'} onClick={start}>
-      {capturing ? props.busy : props.idle}
-    </button>
+    <>
+      <SettingsRow
+        label="PTT-Taste"
+        hint="Taste oder Maustaste (Mitte, 4, 5) – ins Feld klicken, dann drücken"
+      >
+        <RecordButton capture={capture} idle={shortcut} busy="Taste drücken…" idleClass="ghost" />
+      </SettingsRow>
+      <PttModeRows settings={settings} change={change} />
+    </>
   );
 }

@@ -20,7 +20,7 @@ export function useShell(deps: ShellDeps) {
   const login = useLogin(useCallback((approved) => setUser(approved ?? null), [setUser]));
   const updater = useUpdater();
   const speaker = useTestSpeaker(deps, useSpeakerInputs(parts));
-  const { voice, screen, devices, offline } = useShellVoice(deps, parts, speaker);
+  const { voice, screen, devices, offline, pttStatus } = useShellVoice(deps, parts, speaker);
   const { onUnauthorized } = parts;
   const { current: currentSpeaker, setSpeakerText } = speaker;
   const { connection } = voice;
@@ -55,21 +55,27 @@ export function useShell(deps: ShellDeps) {
     ),
   );
   const { logout, expire } = useSignOut(deps, connection, setUser, login.showError);
-  useEffect(() => {
-    lateRef.current = { fallback: devices.fallback, expire: () => void expire() };
-  }, [lateRef, devices.fallback, expire]);
+  useLateParts(lateRef, devices.fallback, expire);
   useEffect(() => () => void connection.drop(), [connection]);
 
   return {
-    ...{ settings, user, login, updater, speaker, offline, devices, settingsOpen, setSettingsOpen },
-    voice: screen,
+    ...{ settings, pttStatus, user, login, updater, speaker, offline, devices },
+    ...{ settingsOpen, setSettingsOpen, logout, voice: screen },
     remoteLevels: screen.voiceConnected && settings.debug ? voice.view.session.remoteLevels : [],
-    worldText: world.worldText,
-    playersInFrame: world.playersInFrame,
-    worldStale: world.stale,
+    ...world,
     ...actions,
-    logout,
   };
+}
+
+/** Hands the parts made after voice to the callbacks that reach them through `lateRef`. */
+function useLateParts(
+  lateRef: ShellParts['lateRef'],
+  fallback: () => { microphone: boolean; output: boolean },
+  expire: () => Promise<void>,
+) {
+  useEffect(() => {
+    lateRef.current = { fallback, expire: () => void expire() };
+  }, [lateRef, fallback, expire]);
 }
 
 /** The shell's own records: settings, the signed-in user and the latest players. */

@@ -46,7 +46,12 @@ export function useShellVoice(
   });
   const { connection } = voice;
   const screen = voiceScreen(voice, settings.talkMode);
-  usePushToTalkBinding(deps, screen.voiceConnected, settings.pttShortcut, connection.holdToTalk);
+  const pttStatus = usePushToTalkBinding(
+    deps,
+    screen.voiceConnected,
+    settings,
+    connection.holdToTalk,
+  );
   const { offline } = useSignIn(deps, setUser, onUnauthorized);
   const devices = useDeviceFallback(
     deps,
@@ -60,5 +65,5 @@ export function useShellVoice(
     ),
     screen.voiceConnected,
   );
-  return { voice, screen, devices, offline };
+  return { voice, screen, devices, offline, pttStatus };
 }

@@ -68,5 +68,5 @@ export function useWorldFrames(
     [inputs, onFrame, playersRef],
   );
   const { stale } = useWorldFeed(deps, user, handlers);
-  return { worldText, playersInFrame, stale };
+  return { worldText, playersInFrame, worldStale: stale };
 }
