@@ -6,6 +6,9 @@
 export const CLIENT_ERROR_TEXTS = {
   /** Voice token request or room connect failed without a message of its own. */
   VOICE_CONNECT_FAILED: 'voice connect failed',
+  /** Shown above the failure's own message when joining voice failed; a retry is offered. */
+  VOICE_CONNECT_NOTICE:
+    'Voice-Verbindung fehlgeschlagen. Server nicht erreichbar oder Zugang abgelehnt.',
   /** Push-to-talk press or release failed without a message. */
   MIC_ERROR: 'mic error',
   /** A microphone chosen in the settings could not be switched to. */

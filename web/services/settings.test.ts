@@ -23,6 +23,7 @@ const defaults: ClientSettings = {
   vadThreshold: 0.06,
   masterVolume: 1,
   playerVolumes: {},
+  mutedPlayers: {},
   onboardingComplete: false,
   closeToTray: false,
   pttMode: 'hold',
@@ -83,6 +84,7 @@ describe('loadSettings', () => {
       vadThreshold: 0,
       masterVolume: 1.5,
       playerVolumes: { '765611': 0.5, b: 0 },
+      mutedPlayers: { '765611': 0.8 },
       onboardingComplete: true,
       closeToTray: true,
       pttMode: 'toggle',
@@ -128,6 +130,14 @@ describe('loadSettings', () => {
       'playerVolumes',
       { a: 1.5, b: 1, c: 0, d: 0.7 },
     ],
+    ['mutedPlayers a string', 'x', 'mutedPlayers', {}],
+    ['mutedPlayers a list', [0.5], 'mutedPlayers', {}],
+    [
+      'mutedPlayers members (a broken entry keeps the others)',
+      { a: 0.4, b: null, '': 0.5, c: 9, d: 'loud' },
+      'mutedPlayers',
+      { a: 0.4, b: 1, c: 1.5, d: 1 },
+    ],
   ])('repairs %s on its own', (_name, value, field, expected) => {
     storeJson({ spatial3d: true, pttShortcut: 'F9', masterVolume: 0.4, [field]: value });
     const loaded = loadSettings();
@@ -171,6 +181,10 @@ describe('loadSettings', () => {
             vadThreshold: fc.oneof(fc.double(), fc.anything()),
             masterVolume: fc.oneof(fc.double(), fc.anything()),
             playerVolumes: fc.oneof(
+              fc.dictionary(fc.string(), fc.oneof(fc.double(), fc.anything())),
+              fc.anything(),
+            ),
+            mutedPlayers: fc.oneof(
               fc.dictionary(fc.string(), fc.oneof(fc.double(), fc.anything())),
               fc.anything(),
             ),
@@ -238,7 +252,7 @@ describe('saveSettings', () => {
     expect(localStorage.getItem(SETTINGS_STORAGE_KEY)).toBe(
       '{"spatial3d":false,"debug":false,"pttShortcut":"R","microphoneId":"","outputDeviceId":"",' +
         '"talkMode":"ptt","vadThreshold":0.06,"masterVolume":1,"playerVolumes":{"a":0.5},' +
-        '"onboardingComplete":false,"closeToTray":false,"pttMode":"hold","pttReleaseDelayMs":150,' +
+        '"mutedPlayers":{},"onboardingComplete":false,"closeToTray":false,"pttMode":"hold","pttReleaseDelayMs":150,' +
         '"pttSoundCues":false}',
     );
   });

@@ -21,6 +21,8 @@ export interface ClientSettings {
   vadThreshold: number;
   masterVolume: number;
   playerVolumes: Record<string, number>;
+  /** Players muted with one click, each with the volume to go back to when unmuted. */
+  mutedPlayers: Record<string, number>;
   onboardingComplete: boolean;
   /** Desktop host: closing the window keeps the program running in the tray. */
   closeToTray: boolean;
@@ -50,6 +52,7 @@ export const DEFAULT_SETTINGS: Readonly<ClientSettings> = Object.freeze({
   vadThreshold: 0.06,
   masterVolume: 1,
   playerVolumes: Object.freeze({}) as Record<string, number>,
+  mutedPlayers: Object.freeze({}) as Record<string, number>,
   onboardingComplete: false,
   closeToTray: false,
   pttMode: 'hold',
@@ -57,9 +60,9 @@ export const DEFAULT_SETTINGS: Readonly<ClientSettings> = Object.freeze({
   pttSoundCues: false,
 });
 
-/** A fresh copy of the defaults with its own empty `playerVolumes`. */
+/** A fresh copy of the defaults with its own empty `playerVolumes` and `mutedPlayers`. */
 export function defaultSettings(): ClientSettings {
-  return { ...DEFAULT_SETTINGS, playerVolumes: {} };
+  return { ...DEFAULT_SETTINGS, playerVolumes: {}, mutedPlayers: {} };
 }
 
 /** `fallback` for a non-number or non-finite value, else the value limited to [0, 1.5]. */
@@ -113,6 +116,7 @@ function repair(raw: unknown): ClientSettings {
     vadThreshold: clampUnit(raw.vadThreshold, d.vadThreshold),
     masterVolume: clampVolume(raw.masterVolume, d.masterVolume),
     playerVolumes: sanitizePlayerVolumes(raw.playerVolumes),
+    mutedPlayers: sanitizePlayerVolumes(raw.mutedPlayers),
     onboardingComplete:
       typeof raw.onboardingComplete === 'boolean' ? raw.onboardingComplete : d.onboardingComplete,
     closeToTray: typeof raw.closeToTray === 'boolean' ? raw.closeToTray : d.closeToTray,
@@ -145,6 +149,7 @@ export function saveSettings(settings: ClientSettings): void {
     vadThreshold: settings.vadThreshold,
     masterVolume: settings.masterVolume,
     playerVolumes: settings.playerVolumes,
+    mutedPlayers: settings.mutedPlayers,
     onboardingComplete: settings.onboardingComplete,
     closeToTray: settings.closeToTray,
     pttMode: settings.pttMode,

@@ -105,15 +105,24 @@ describe('AppShell voice', () => {
     const fake = await renderSignedIn();
     const session = await connect(fake);
     session.nearby = [
-      { steamId: '76561198000123456', name: null, distM: 12.4, volume: 1, hasAudio: false },
+      {
+        steamId: '76561198000123456',
+        name: null,
+        distM: 12.4,
+        volume: 1,
+        hasAudio: false,
+        talking: false,
+        gain: 0.84,
+      },
     ];
     const slider = await screen.findByRole('slider', { name: 'Lautstärke …123456' });
-    expect(screen.getByText('12 m · 100%')).toBeTruthy();
+    expect(screen.getByText('12 m · hörbar 84%')).toBeTruthy();
+    expect(document.querySelector('.nearby-volume')?.textContent).toBe('100%');
     expect(document.querySelector('.nearby-name')?.textContent).toBe('…123456 · still');
     fireEvent.change(slider, { target: { value: '150' } });
     expect(session.setPlayerVolume).toHaveBeenCalledWith('76561198000123456', 1.5);
     expect(loadSettings().playerVolumes).toEqual({ '76561198000123456': 1.5 });
-    expect(screen.getByText('12 m · 150%')).toBeTruthy();
+    expect(document.querySelector('.nearby-volume')?.textContent).toBe('150%');
   });
 
   it('rebinds at once when the shortcut changes while connected', async () => {

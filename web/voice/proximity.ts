@@ -53,6 +53,7 @@ export interface NearbyInputs {
   names: ReadonlyMap<string, string>;
   volumeOf: (id: string) => number;
   hasAudio: (id: string) => boolean;
+  talking: (id: string) => boolean;
 }
 
 /** The interest set with distances, nearest first; unknown distances last; ties keep set order. */
@@ -62,12 +63,16 @@ export function nearbyPlayers(inputs: NearbyInputs): NearbyPlayer[] {
   for (const id of inputs.members) {
     if (id === inputs.localSteamId) continue;
     const position = inputs.positions.get(id);
+    const distM = local && position ? worldDistanceM(local, position) : null;
+    const volume = inputs.volumeOf(id);
     list.push({
       steamId: id,
       name: inputs.names.get(id) ?? null,
-      distM: local && position ? worldDistanceM(local, position) : null,
-      volume: inputs.volumeOf(id),
+      distM,
+      volume,
       hasAudio: inputs.hasAudio(id),
+      talking: inputs.talking(id),
+      gain: distM === null ? 0 : distanceGain(distM) * volume,
     });
   }
   // Array.prototype.sort is stable, so equal keys keep the set's (frame) order.

@@ -1,12 +1,15 @@
 import type { RemoteParticipant, Room } from 'livekit-client';
 import type { WorldPlayer, WorldPosition } from '../services/world';
+import { MAX_HEAR_M } from './distance';
 import { FacingTracker } from './facing';
+import { countHearers } from './hearers';
 import { InterestSet } from './interest';
 import { placeListener } from './panning';
 import { mixRemote, nearbyPlayers } from './proximity';
 import {
   attachHiddenElement,
   disconnectChain,
+  inputLevel,
   newRemoteVoice,
   peakLevel,
   removeHiddenElement,
@@ -17,6 +20,7 @@ import { clamp } from './roomOptions';
 import { subscribedStatus } from './statusText';
 import { SubscriptionPermissions } from './subscriptionPermissions';
 import { countAudioSubscriptions, isAudio, syncAudioSubscriptions } from './subscriptions';
+import { TalkingVoices } from './talkingHold';
 import type { VoiceState } from './voiceState';
 import type { NearbyPlayer, RemoteLevel } from './voiceTypes';
 import { PLAYER_VOLUME_MAX } from '../services/settings';
@@ -42,6 +46,7 @@ export class RemoteMix {
   private readonly where = new Map<string, WorldPosition>();
   private readonly known = new Map<string, string>();
   private readonly interest = new InterestSet();
+  private readonly talking = new TalkingVoices();
   private facing = new FacingTracker();
   private volumes = new Map<string, number>();
   private localSteamId = '';
@@ -161,6 +166,7 @@ export class RemoteMix {
     this.pendingAttach.clear();
     for (const identity of [...this.voices.keys()]) this.teardown(identity);
     this.interest.clear();
+    this.talking.clear();
     this.publish();
   }
 
@@ -191,9 +197,23 @@ export class RemoteMix {
     this.applyProximity();
   }
 
+  /**
+   * Reads every received voice at `at` ms (audio clock): who is talking, within hearing range.
+   * The screen hears of it only when the set of talking players changes.
+   */
+  readTalking(at: number): void {
+    const levels = new Map<string, number | null>();
+    for (const record of this.voices.values()) {
+      const inRange = record.lastDistM !== null && record.lastDistM < MAX_HEAR_M;
+      levels.set(record.identity, inRange ? inputLevel(record) : null);
+    }
+    if (this.talking.update(levels, at)) this.publish();
+  }
+
   remoteLevels(): RemoteLevel[] {
     return [...this.voices.values()].map((record) => ({
       identity: record.identity,
+      name: this.known.get(record.identity) ?? null,
       level: peakLevel(record),
       distM: record.lastDistM,
       gain: record.lastGain,
@@ -210,6 +230,7 @@ export class RemoteMix {
       names: this.known,
       volumeOf: (id) => this.getPlayerVolume(id),
       hasAudio: (id) => this.voices.has(id),
+      talking: (id) => this.talking.has(id),
     });
   }
 
@@ -218,9 +239,19 @@ export class RemoteMix {
     return countAudioSubscriptions(this.context.room.remoteParticipants.values());
   }
 
-  /** Tells the screen the nearby list and the subscription count as they are now. */
+  /** Players in the room within hearing range of the local player in the latest frame. */
+  hearerCount(): number {
+    const inRoom = new Set(this.context.room.remoteParticipants.keys());
+    return countHearers(this.localSteamId, this.where, inRoom);
+  }
+
+  /** Tells the screen the nearby list, the subscription count and the hearers as they are now. */
   private publish(): void {
-    this.context.state.set({ nearby: this.nearbyPlayers(), subscribed: this.subscribedCount() });
+    this.context.state.set({
+      nearby: this.nearbyPlayers(),
+      subscribed: this.subscribedCount(),
+      hearers: this.hearerCount(),
+    });
   }
 
   private rememberName(id: string, name: string | undefined): void {

@@ -4,6 +4,8 @@ import { disconnectQuietly } from './vadMonitor';
 
 /** Analyser size of a remote voice's level read-out. */
 export const REMOTE_FFT_SIZE = 2048;
+/** Analyser size of the talking detection: about 11 ms at 48 kHz, read many times a second. */
+export const INPUT_FFT_SIZE = 512;
 
 /** One subscribed remote voice: its element and its chain source → panner → gain → analyser. */
 export interface RemoteVoice {
@@ -14,7 +16,10 @@ export interface RemoteVoice {
   panner: PannerNode | null;
   gain: GainNode | null;
   analyser: AnalyserNode | null;
+  /** Taps the voice before panning and gain: whether the player talks, however loud heard. */
+  input: AnalyserNode | null;
   levelBuf: Uint8Array<ArrayBuffer>;
+  inputBuf: Uint8Array<ArrayBuffer>;
   lastGain: number;
   lastDistM: number | null;
   lastDirection: string | null;
@@ -34,7 +39,9 @@ export function newRemoteVoice(
     panner: null,
     gain: null,
     analyser: null,
+    input: null,
     levelBuf: new Uint8Array(0),
+    inputBuf: new Uint8Array(0),
     lastGain: 1,
     lastDistM: null,
     lastDirection: null,
@@ -76,20 +83,25 @@ export function wireChain(ctx: AudioContext, master: AudioNode, record: RemoteVo
   const source = ctx.createMediaStreamSource(stream);
   const panner = ctx.createPanner();
   configurePanner(panner);
+  const input = ctx.createAnalyser();
+  input.fftSize = INPUT_FFT_SIZE;
   const gain = ctx.createGain();
   gain.gain.value = 1;
   const analyser = ctx.createAnalyser();
   analyser.fftSize = REMOTE_FFT_SIZE;
+  source.connect(input);
   source.connect(panner);
   panner.connect(gain);
   gain.connect(analyser);
   analyser.connect(master);
-  Object.assign(record, { source, panner, gain, analyser });
+  Object.assign(record, { source, panner, gain, analyser, input });
   record.levelBuf = new Uint8Array(analyser.fftSize);
+  record.inputBuf = new Uint8Array(input.fftSize);
 }
 
 export function disconnectChain(record: RemoteVoice): void {
-  disconnectQuietly(record.source, record.panner, record.gain, record.analyser);
+  disconnectQuietly(record.source, record.panner, record.gain, record.analyser, record.input);
+  record.input = null;
   record.source = null;
   record.panner = null;
   record.gain = null;
@@ -98,9 +110,16 @@ export function disconnectChain(record: RemoteVoice): void {
 
 /** Peak of one reading, 0..1; the read-out wants spikes, not loudness. */
 export function peakLevel(record: RemoteVoice): number {
-  if (!record.analyser) return 0;
-  const buf = record.levelBuf;
-  record.analyser.getByteTimeDomainData(buf);
+  return record.analyser ? peakOf(record.analyser, record.levelBuf) : 0;
+}
+
+/** Peak of the voice as received, before panning and gain, 0..1. */
+export function inputLevel(record: RemoteVoice): number {
+  return record.input ? peakOf(record.input, record.inputBuf) : 0;
+}
+
+function peakOf(analyser: AnalyserNode, buf: Uint8Array<ArrayBuffer>): number {
+  analyser.getByteTimeDomainData(buf);
   let peak = 0;
   for (let i = 0; i < buf.length; i++) {
     const a = Math.abs((buf[i] - 128) / 128);

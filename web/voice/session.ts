@@ -260,8 +260,12 @@ export class VoiceSession {
     return this.mix.subscribedCount();
   }
 
-  /** Level readings keep coming while the page is hidden: they pace the remote level read-out. */
+  /**
+   * Level readings keep coming while the page is hidden: they pace who is talking and the remote
+   * level read-out.
+   */
   private sampled(at: number): void {
+    this.mix.readTalking(at);
     if (at - this.lastLevelsAt < REMOTE_LEVELS_MS) return;
     this.lastLevelsAt = at;
     this.voiceState.set({ remoteLevels: this.mix.remoteLevels() });

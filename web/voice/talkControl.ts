@@ -122,11 +122,19 @@ export class TalkControl {
     this.talking = on;
     this.context.state.set({ talking: on });
     const track = this.track;
-    if (!track) return;
+    if (!track) {
+      this.context.state.set({ micOpen: false });
+      return;
+    }
     const ctx = this.context.audioContext();
-    if (ctx) await ctx.resume();
-    if (on) await track.unmute();
-    else await track.mute();
+    try {
+      if (ctx) await ctx.resume();
+      if (on) await track.unmute();
+      else await track.mute();
+    } finally {
+      // What others receive: the published track's own state, not the wish.
+      this.context.state.set({ micOpen: this.track === track && !track.isMuted });
+    }
   }
 
   async setPttHeld(held: boolean): Promise<void> {

@@ -9,7 +9,15 @@ describe('VoiceState', () => {
     expect(state.getSnapshot()).toBe(IDLE_VOICE);
     state.set({ talking: false, nearby: [] });
     expect(listener).not.toHaveBeenCalled();
-    const row = { steamId: 'b', name: null, distM: 3, volume: 1, hasAudio: true };
+    const row = {
+      steamId: 'b',
+      name: null,
+      distM: 3,
+      volume: 1,
+      hasAudio: true,
+      talking: false,
+      gain: 1,
+    };
     state.set({ talking: true, nearby: [row] });
     expect(listener).toHaveBeenCalledTimes(1);
     const first = state.getSnapshot();

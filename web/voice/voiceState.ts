@@ -12,6 +12,10 @@ export interface VoiceSnapshot {
   readonly remoteLevels: readonly RemoteLevel[];
   /** Remote audio publications this client receives. */
   readonly subscribed: number;
+  /** The published microphone track is unmuted: others receive the local voice. */
+  readonly micOpen: boolean;
+  /** Players in the voice room within hearing range of the local player. */
+  readonly hearers: number;
 }
 
 export const IDLE_VOICE: VoiceSnapshot = Object.freeze({
@@ -21,6 +25,8 @@ export const IDLE_VOICE: VoiceSnapshot = Object.freeze({
   nearby: [],
   remoteLevels: [],
   subscribed: 0,
+  micOpen: false,
+  hearers: 0,
 });
 
 /** Read side of the state: the shape `useSyncExternalStore` takes. */

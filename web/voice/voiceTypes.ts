@@ -26,11 +26,17 @@ export interface NearbyPlayer {
   volume: number;
   /** Whether a remote voice exists for the player. */
   hasAudio: boolean;
+  /** Whether the player is talking and within hearing range. */
+  talking: boolean;
+  /** How loud the player is heard before the master volume: distance gain × volume; 0 = silent. */
+  gain: number;
 }
 
 /** Debug read-out of one remote voice. */
 export interface RemoteLevel {
   identity: string;
+  /** The player's name when known. */
+  name: string | null;
   /** Peak of the chain after distance gain and player volume, 0..1. */
   level: number;
   distM: number | null;

@@ -6,6 +6,7 @@ import { RemoteLevels, remoteLine } from './RemoteLevels';
 
 const remote = (over: Partial<RemoteLevel>): RemoteLevel => ({
   identity: '76561199000000001',
+  name: null,
   level: 0,
   distM: 20.4,
   gain: 0.776,
@@ -27,6 +28,8 @@ describe('remote level lines', () => {
     ],
     [{ direction: 'ahead', azimuthDeg: 0 }, '76561199000000001 · 20 m · gain 78% · ahead (+0°)'],
     [{ direction: 'ahead' }, '76561199000000001 · 20 m · gain 78% · ahead'],
+    [{ name: 'Rex' }, 'Rex · 20 m · gain 78%'],
+    [{ name: '  ' }, '76561199000000001 · 20 m · gain 78%'],
   ])('%j → %s', (over, line) => {
     expect(remoteLine(remote(over))).toBe(line);
   });

@@ -18,7 +18,12 @@ export function RemoteLevels(props: { levels: readonly RemoteLevel[]; spatial3d:
 }
 
 export function remoteLine(remote: RemoteLevel): string {
-  return remote.identity + remoteFigures(remote);
+  return remoteName(remote) + remoteFigures(remote);
+}
+
+/** The player's name; the Steam id only while no name is known. */
+function remoteName(remote: RemoteLevel): string {
+  return remote.name?.trim() || remote.identity;
 }
 
 /** The part of the line after the identity: distance, gain and direction. */
@@ -39,8 +44,8 @@ function RemoteLevelEntry(props: { remote: RemoteLevel }) {
   const width = Math.min(100, Math.round(remote.level * 100));
   return (
     <div className="remote-level">
-      <p className="mono muted">
-        <bdi>{remote.identity}</bdi>
+      <p className="mono muted" title={remote.identity}>
+        <bdi>{remoteName(remote)}</bdi>
         {remoteFigures(remote)}
       </p>
       <div className="level-track">

@@ -13,7 +13,7 @@ export const NO_SPEAKER_POSITION =
 const DOT = '  ·  ';
 
 /**
- * The world list of debug mode: a header line, then two lines per player (id with "you" or the
+ * The world list of debug mode: a header line, then two lines per player (name, else id, with "you" or the
  * distance to the own entry; the position with one decimal).
  */
 export function buildWorldText(
@@ -26,7 +26,8 @@ export function buildWorldText(
   if (audioMembers !== null) header += ` · audio sub ${audioMembers}`;
   if (players.length === 0) return `${header}\n${NO_ONE_IN_INTEREST}`;
   const lines = players.flatMap((player) => {
-    let first = player.steam_id;
+    // Names read better than ids; the id stands in only while no name is known.
+    let first = player.name?.trim() || player.steam_id;
     if (player === own) first += `${DOT}you`;
     else if (own) first += `${DOT}${formatFixed(worldDistanceM(own.position, player.position))} m`;
     const { x, y, z } = player.position;

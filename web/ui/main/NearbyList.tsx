@@ -1,11 +1,15 @@
-import { formatFixed, nearbyLabel } from '../format';
+import { isPlayerMuted } from '../../services/playerMute';
+import type { ClientSettings } from '../../services/settings';
 import type { NearbyPlayer } from '../voice';
-import { PercentSlider } from '../PercentSlider';
+import { NearbyRow } from './NearbyRow';
+import { sortedByDistance } from './presence';
 
 /** Players in hearing range, nearest first, each with a local volume slider (0–150 %). */
 export function NearbyList(props: {
   players: readonly NearbyPlayer[];
+  settings: Pick<ClientSettings, 'masterVolume' | 'mutedPlayers' | 'playerVolumes'>;
   onVolume: (steamId: string, value: number) => void;
+  onToggleMute: (steamId: string) => void;
 }) {
   return (
     <div className="nearby-list">
@@ -13,42 +17,17 @@ export function NearbyList(props: {
       {props.players.length === 0 ? (
         <p className="muted">Niemand im Hörradius — erscheint automatisch bei Nähe.</p>
       ) : (
-        props.players.map((player) => (
-          <NearbyRow key={player.steamId} player={player} onVolume={props.onVolume} />
+        sortedByDistance(props.players).map((player) => (
+          <NearbyRow
+            key={player.steamId}
+            player={player}
+            muted={isPlayerMuted(props.settings, player.steamId)}
+            masterVolume={props.settings.masterVolume}
+            onVolume={props.onVolume}
+            onToggleMute={props.onToggleMute}
+          />
         ))
       )}
-    </div>
-  );
-}
-
-function NearbyRow(props: {
-  player: NearbyPlayer;
-  onVolume: (steamId: string, value: number) => void;
-}) {
-  const { player } = props;
-  const label = nearbyLabel(player);
-  const position = Math.round(player.volume * 100);
-  return (
-    <div className="nearby-row">
-      <div className="nearby-head">
-        <span className="nearby-name" title={player.steamId}>
-          <strong>
-            <bdi>{label}</bdi>
-          </strong>
-          {!player.hasAudio && <span className="muted"> · still</span>}
-        </span>
-        <span className="nearby-figures">
-          {player.distM != null && `${formatFixed(player.distM)} m · `}
-          {position}%
-        </span>
-      </div>
-      <PercentSlider
-        fraction={player.volume}
-        min={0}
-        max={150}
-        label={`Lautstärke ${label}`}
-        onChange={(volume) => props.onVolume(player.steamId, volume)}
-      />
     </div>
   );
 }

@@ -1,11 +1,14 @@
 import { isDesktopHost } from '../../host/detect';
+import { errorText } from '../../services/errors';
 import { DebugDetails, SpeakerButton } from '../debug';
 import { displayName } from '../format';
 import { formatShortcut } from '../ptt';
 import type { Shell } from '../shell';
 import { ConnectionNotices } from './ConnectionNotices';
 import { NearbyList } from './NearbyList';
+import { hearersText } from './presence';
 import { TalkButton } from './TalkButton';
+import { TalkingBadge } from './TalkingBadge';
 
 /** The signed-in player's card: voice buttons, talk button, nearby players. */
 export function UserCard(props: { shell: Shell }) {
@@ -16,6 +19,7 @@ export function UserCard(props: { shell: Shell }) {
   return (
     <section className="card">
       <h2 className="user-name">
+        <TalkingBadge talking={voice.micOpen} />
         <bdi>{displayName(user)}</bdi>
       </h2>
       {debug && (
@@ -39,10 +43,19 @@ export function UserCard(props: { shell: Shell }) {
           Abmelden
         </button>
       </div>
+      {connected && <HearersLine count={voice.hearers} />}
       {connected && !debug && <p className="muted audio-mode-hint">{connectedHint(props.shell)}</p>}
       <ConnectionNotices shell={props.shell} />
+      {voice.connectFailed && <ConnectFailed voice={voice} />}
       {error && !debug && <p className="error">{error}</p>}
-      {connected && <NearbyList players={voice.nearby} onVolume={props.shell.changePlayerVolume} />}
+      {connected && (
+        <NearbyList
+          players={voice.nearby}
+          settings={settings}
+          onVolume={props.shell.changePlayerVolume}
+          onToggleMute={props.shell.togglePlayerMute}
+        />
+      )}
       {debug && (
         <DebugDetails
           connected={connected}
@@ -77,6 +90,31 @@ function VoiceButton(props: { voice: Shell['voice'] }) {
     <button type="button" disabled={busy} onClick={() => void props.voice.connectVoice()}>
       {busy ? 'Verbinde…' : 'Voice verbinden'}
     </button>
+  );
+}
+
+/** Who hears the local player now; a live region, so screen readers hear it change. */
+function HearersLine(props: { count: number }) {
+  return (
+    <p className="hearers" role="status">
+      {hearersText(props.count)}
+    </p>
+  );
+}
+
+/** A failed "Voice verbinden", in German whatever the failure said, with a second try. */
+function ConnectFailed(props: { voice: Shell['voice'] }) {
+  return (
+    <div className="connect-failed" role="alert">
+      <p className="error">{errorText('VOICE_CONNECT_NOTICE')}</p>
+      <button
+        type="button"
+        disabled={props.voice.busy}
+        onClick={() => void props.voice.connectVoice()}
+      >
+        Erneut versuchen
+      </button>
+    </div>
   );
 }
 

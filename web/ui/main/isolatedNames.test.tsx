@@ -33,16 +33,29 @@ describe('player names are isolated from the text around them', () => {
   it('in the nearby list', () => {
     render(
       <NearbyList
-        players={[{ steamId: '1', name: RLO_NAME, distM: 20, volume: 1, hasAudio: false }]}
+        players={[
+          {
+            steamId: '1',
+            name: RLO_NAME,
+            distM: 20,
+            volume: 1,
+            hasAudio: false,
+            talking: false,
+            gain: 0.5,
+          },
+        ]}
+        settings={{ masterVolume: 1, mutedPlayers: {}, playerVolumes: {} }}
         onVolume={() => undefined}
+        onToggleMute={() => undefined}
       />,
     );
-    expect(isolated(RLO_NAME, '.nearby-head')).toBe(' · still20 m · 100%');
+    expect(isolated(RLO_NAME, '.nearby-head')).toBe(' · still20 m · hörbar 50%');
   });
 
   it('in the remote levels of the debug read-outs', () => {
     const level = {
       identity: RLO_ID,
+      name: null,
       level: 0,
       distM: 20,
       gain: 0.5,

@@ -1,5 +1,6 @@
 import { useCallback } from 'react';
 import { messageOf } from '../../services/errors';
+import { toggleMute, volumeChanged } from '../../services/playerMute';
 import { clampVolume, type ClientSettings } from '../../services/settings';
 import type { TestSpeakerApi, VoiceSessionApi } from '../voice';
 import type { DeviceRole } from './useDeviceFallback';
@@ -35,10 +36,18 @@ export function useShellSettings(store: SettingsStore, targets: SettingsTargets)
       const volume = clampVolume(value, 1);
       targets.session()?.setPlayerVolume(steamId, volume);
       const current = store.getSnapshot();
-      store.replace({
-        ...current,
-        playerVolumes: { ...current.playerVolumes, [steamId]: volume },
-      });
+      store.replace({ ...current, ...volumeChanged(current, steamId, volume) });
+    },
+    [store, targets],
+  );
+
+  /** The row's speaker button: muted at once, or back at the volume it had before. */
+  const togglePlayerMute = useCallback(
+    (steamId: string) => {
+      const current = store.getSnapshot();
+      const { volume, ...fields } = toggleMute(current, steamId);
+      targets.session()?.setPlayerVolume(steamId, volume);
+      store.replace({ ...current, ...fields });
     },
     [store, targets],
   );
@@ -48,7 +57,7 @@ export function useShellSettings(store: SettingsStore, targets: SettingsTargets)
     [store],
   );
 
-  return { applySettings, changePlayerVolume, finishOnboarding };
+  return { applySettings, changePlayerVolume, togglePlayerMute, finishOnboarding };
 }
 
 function applyToSession(

@@ -25,12 +25,16 @@ export function voiceScreen(
     linkLost: view.linkLost,
     busy: view.busy,
     error: view.error,
+    connectFailed: view.connectFailed && !connected,
     statusText: view.statusText,
     // In voice activation the session decides; with push-to-talk the key does.
     talking: vad && connected ? view.session.talking : view.keyHeld,
     localLevel: connected ? view.session.localLevel : 0,
     levelStalled: connected && vad && view.session.levelStalled,
     nearby: connected ? view.session.nearby : [],
+    /** The published microphone is open: the local player's own badge. */
+    micOpen: connected && view.session.micOpen,
+    hearers: connected ? view.session.hearers : 0,
     connectVoice: () => connection.connect(),
     disconnectVoice: () => connection.disconnect(),
     holdToTalk: connection.holdToTalk,

@@ -48,7 +48,7 @@ export class VoiceConnection {
 
   /** Error line and status text cleared (signing out). */
   clearMessages(): void {
-    this.update({ error: null, statusText: null });
+    this.update({ error: null, connectFailed: false, statusText: null });
   }
 
   /** In debug mode the status line shows `text`. */
@@ -61,7 +61,7 @@ export class VoiceConnection {
     const user = this.env.user();
     if (!user || this.connecting) return;
     this.connecting = true;
-    this.update({ busy: true, statusText: null, error: null });
+    this.update({ busy: true, statusText: null, error: null, connectFailed: false });
     let created: VoiceSessionApi | null = null;
     try {
       if (this.current) await this.current.disconnect();
@@ -114,7 +114,7 @@ export class VoiceConnection {
       await this.holdToTalk(false);
       if (this.current) await this.current.disconnect();
       this.setSession(null);
-      this.update({ voiceConnected: false, error: null, statusText: null });
+      this.update({ voiceConnected: false, error: null, connectFailed: false, statusText: null });
       return true;
     } catch {
       return false;
@@ -186,7 +186,7 @@ export class VoiceConnection {
     if (created) await created.disconnect().catch(() => undefined);
     this.setSession(null);
     const message = messageOf(failure, 'VOICE_CONNECT_FAILED');
-    this.update({ error: message });
+    this.update({ error: message, connectFailed: true });
     this.debugStatus(message);
     if (isUnauthorized(failure)) this.env.onUnauthorized();
   }

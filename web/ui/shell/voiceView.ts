@@ -25,6 +25,8 @@ export interface VoiceView {
   /** The push-to-talk key as last pressed or released. */
   readonly keyHeld: boolean;
   readonly error: string | null;
+  /** The last "Voice verbinden" failed: the card offers to try again. */
+  readonly connectFailed: boolean;
   readonly statusText: string | null;
   /** The current session's own state. */
   readonly session: VoiceSnapshot;
@@ -36,6 +38,7 @@ export const START: VoiceView = {
   busy: false,
   keyHeld: false,
   error: null,
+  connectFailed: false,
   statusText: null,
   session: IDLE_VOICE,
 };
