@@ -116,7 +116,7 @@ describe('SettingsSheet', () => {
 
   it('previews the level in voice activation while disconnected, and stops on push-to-talk', () => {
     render(<Harness initial={{ talkMode: 'vad', microphoneId: 'mic-1' }} />);
-    expect(micLevel.calls.at(-1)).toEqual([true, 'mic-1']);
+    expect(micLevel.calls).toContainEqual([true, 'mic-1']);
     expect(document.querySelector('.live-level')?.textContent).toBe(
       'Live-Pegel 42% (Vorschau) · sprich etwas — Balken sollte mitgehen',
     );
@@ -143,6 +143,29 @@ describe('SettingsSheet', () => {
       'Live-Pegel 0% (Vorschau) · Mikrofon-Zugriff nötig für den Pegel. · sprich etwas — Balken sollte mitgehen',
     );
   });
+
+  it.each([
+    ['disconnected, from its own preview', false, 0.42, [true, 'mic-1'], '42%'],
+    ['connected, from the session without a preview', true, 0.3, [false, 'mic-1'], '30%'],
+  ] as const)(
+    'tests the microphone in push-to-talk too, %s',
+    (_n, connected, level, call, shown) => {
+      render(
+        <Harness
+          initial={{ microphoneId: 'mic-1' }}
+          voiceConnected={connected}
+          localLevel={level}
+        />,
+      );
+      expect(screen.queryByRole('meter', { name: 'Mikrofonpegel' })).toBeNull();
+      fireEvent.click(screen.getByRole('button', { name: 'Mikrofon testen' }));
+      expect(micLevel.calls.at(-1)).toEqual(call);
+      expect(screen.getByRole('meter', { name: 'Mikrofonpegel' }).textContent).toBe(shown);
+      fireEvent.click(screen.getByRole('button', { name: 'Test beenden' }));
+      expect(micLevel.calls.at(-1)).toEqual([false, 'mic-1']);
+      expect(screen.queryByRole('meter', { name: 'Mikrofonpegel' })).toBeNull();
+    },
+  );
 
   it('puts the threshold mark of 100 % at the right edge', () => {
     render(<Harness initial={{ talkMode: 'vad', vadThreshold: 1 }} />);

@@ -4,6 +4,7 @@ import type { ClientSettings } from '../../services/settings';
 import { useShortcutCapture, type PttBindingStatus } from '../ptt';
 import { updateStatusText, type UpdateStatus } from '../update';
 import { AudioSection } from './AudioSection';
+import { MicTestRow } from './MicTestRow';
 import { CheckboxRow, Section, SettingsRow } from './rows';
 import { TalkSection } from './TalkSection';
 import { useDeviceLists } from './useDeviceLists';
@@ -65,6 +66,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
               microphones={microphones}
               outputs={outputs}
             />
+            <MicTestRow {...props} />
             <AppSection {...props} />
             <Section title="Entwickler">
               <CheckboxRow
