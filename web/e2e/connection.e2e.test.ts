@@ -214,10 +214,10 @@ describe('connections that break during a call', { timeout: 300_000 }, () => {
     // Recovery is meant to take well under 20 s; the time is printed, the bound is generous so a
     // loaded machine does not fail the behaviour.
     const resumed = Date.now();
-    const line = page.locator('.remote-level', { hasText: bot.id }).locator('p');
+    const line = page.locator('.remote-level', { hasText: bot.name }).locator('p');
     await expect
       .poll(() => line.textContent({ timeout: 1000 }).catch(() => ''), { timeout: 45000 })
-      .toContain(`${bot.id} · 20 m`)
+      .toContain(`${bot.name} · 20 m`)
       .catch(async (failure: unknown) => {
         const shown = await page
           .locator('main')
@@ -245,14 +245,14 @@ async function revoke(steamId: string): Promise<void> {
 
 /** The bot's level bar in the debug read-out, in percent (0 while it is not listed). */
 async function remoteLevel(page: Page): Promise<number> {
-  const fill = page.locator('.remote-level', { hasText: bot.id }).locator('.level-fill');
+  const fill = page.locator('.remote-level', { hasText: bot.name }).locator('.level-fill');
   if ((await fill.count()) === 0) return 0;
   return fill.evaluate((el) => parseFloat((el as HTMLElement).style.width) || 0);
 }
 
 /** The bot's distance gain in percent from the debug read-out (0 while it is not listed). */
 async function remoteGain(page: Page): Promise<number> {
-  const line = page.locator('.remote-level', { hasText: bot.id }).locator('p');
+  const line = page.locator('.remote-level', { hasText: bot.name }).locator('p');
   if ((await line.count()) === 0) return 0;
   const match = /gain (\d+)%/.exec((await line.textContent()) ?? '');
   return match ? Number(match[1]) : 0;

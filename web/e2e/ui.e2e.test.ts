@@ -119,7 +119,11 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
     await expect.poll(() => microphoneMuted(room, steamId), wait).toBe(true);
     const row = page.locator('.nearby-row', { hasText: bot.name });
     await row.waitFor(wait);
-    await expect.poll(() => row.locator('.nearby-figures').textContent(), wait).toBe('10 m · 100%');
+    // 10 m gives a distance gain of 0.875: that is what is heard, apart from the slider's 100 %.
+    await expect
+      .poll(() => row.locator('.nearby-figures').textContent(), wait)
+      .toBe('10 m · hörbar 88%');
+    expect(await row.locator('.nearby-volume').textContent()).toBe('100%');
     // Its audio arrives once subscribed: the " · still" mark goes.
     await expect.poll(() => row.locator('.nearby-name').textContent(), wait).toBe(bot.name);
     expect(await page.getByText('Verbunden · R halten zum Sprechen').count()).toBe(1);
@@ -131,7 +135,8 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
     await inCall(page, steamId);
     await page.getByRole('slider', { name: `Lautstärke ${bot.name}` }).fill('50', wait);
     const row = page.locator('.nearby-row', { hasText: bot.name });
-    await expect.poll(() => row.locator('.nearby-figures').textContent(), wait).toBe('10 m · 50%');
+    await expect.poll(() => row.locator('.nearby-volume').textContent(), wait).toBe('50%');
+    expect(await row.locator('.nearby-figures').textContent()).toBe('10 m · hörbar 44%');
     const stored = await page.evaluate(() => localStorage.getItem('brakmoor-voice-settings'));
     expect(JSON.parse(stored!).playerVolumes).toEqual({ [bot.id]: 0.5 });
   });
@@ -176,7 +181,7 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
 
   it('shows the world list and the remote levels in debug mode', async () => {
     // The bot's volume stored at 50 %, as a player who turned it down before.
-    const { page, steamId } = await signedIn({ playerVolumes: { [bot.id]: 0.5 } });
+    const { page, steamId, name } = await signedIn({ playerVolumes: { [bot.id]: 0.5 } });
     await expect
       .poll(async () => (await stack.state()).players.some((p) => p.steam_id === steamId), wait)
       .toBe(true);
@@ -187,17 +192,18 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
     await button(page, 'Schließen').click();
     expect(await page.locator('.subtitle').textContent()).toBe('Sprachchat · Debug · web');
     const world = page.locator('section', { hasText: 'Welt (Interesse)' }).locator('pre');
-    await expect.poll(() => world.textContent(), wait).toContain(`${bot.id}  ·  10 m`);
-    expect(await world.textContent()).toContain(`${steamId}  ·  you`);
+    // Names, not Steam ids, once the frame carries them.
+    await expect.poll(() => world.textContent(), wait).toContain(`${bot.name}  ·  10 m`);
+    expect(await world.textContent()).toContain(`${name}  ·  you`);
     await button(page, 'Voice verbinden').click();
     await button(page, 'Voice trennen').waitFor(wait);
     const status = page.locator('pre', { hasText: 'url=' });
     expect(await status.textContent()).toContain('PTT: hold R (this window)');
     // 10 m gives a distance gain of 0.875; with the stored 50 % that is 44 %.
-    const remote = page.locator('.remote-level', { hasText: bot.id });
+    const remote = page.locator('.remote-level', { hasText: bot.name });
     await expect
       .poll(() => remote.locator('p').textContent(), wait)
-      .toBe(`${bot.id} · 10 m · gain 44%`);
+      .toBe(`${bot.name} · 10 m · gain 44%`);
     await expect
       .poll(
         () =>

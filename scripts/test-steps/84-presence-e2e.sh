@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Who talks, who hears the local player and one-click mute, in headless Chromium against the local
+# stack with its talking bots. The client is built with the deployment addresses, so the stack
+# runs on its default ports (backend 8080, LiveKit 7880, updates 3000). Also writes the main
+# screen's picture for the README: docs/main-screen.png. PRESENCE_E2E_FILES may name other browser
+# test files (under web/) to run against the same stack.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$root/scripts/test-lib.sh"
+
+work="$(mktemp -d /tmp/brakmoor-presence-e2e.XXXXXX)"
+log="$work/vitest.log"
+stack=""
+stop_stack() {
+  [[ -n "$stack" ]] && kill -TERM "$stack" 2>/dev/null && wait "$stack" 2>/dev/null
+  stack=""
+}
+finish() {
+  stop_stack
+  rm -rf "$work"
+}
+trap finish EXIT
+
+if ! (cd "$root/web" && nice npx vite build --outDir "$work/dist" --emptyOutDir >"$work/build.log" 2>&1); then
+  cat "$work/build.log"
+  echo "0 passed, 1 failed"
+  exit 0
+fi
+
+cd "$root/devstack"
+BRAKMOOR_WEB_DIST="$work/dist" BRAKMOOR_DATA_DIR="$work/stack" \
+  ./up.sh >"$work/up.log" 2>&1 &
+stack=$!
+
+read -r -a files <<<"${PRESENCE_E2E_FILES:-e2e/ui-presence.e2e.test.ts}"
+if WAIT_READY_TIMEOUT=120 ./wait-ready.sh; then
+  (cd "$root/web" && npx vitest run --config vitest.e2e.config.ts "${files[@]}" 2>&1) | tee "$log"
+else
+  echo "stack did not come up:"
+  cat "$work/up.log"
+  echo " Tests  1 failed (1)" >"$log"
+fi
+
+stop_stack
+check "stack stops and frees its ports" ports_free 8080 7880 3000
+check "main screen picture written" test "$root/docs/main-screen.png" -nt "$work/build.log"
+
+with_checks "$(vitest_summary "$log")"

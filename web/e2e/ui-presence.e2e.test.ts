@@ -1,0 +1,144 @@
+import path from 'node:path';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, screenshot } from './ui-browser';
+import { signedInPage } from './ui-session';
+import { stack } from './ui-stack';
+
+/**
+ * Who talks, who hears the local player, and one-click mute, in Chromium against the local stack
+ * with its talking bots. Positions are in world units (1 m = 100). The bounds are generous, for a
+ * loaded machine; none of them is a speed check.
+ */
+const near = { id: '76561199000000001', name: 'Aldric' };
+const wait = { timeout: 60000 };
+const mainScreenShot = path.resolve(__dirname, '../../docs/main-screen.png');
+
+describe('presence on the main screen', { timeout: 300_000 }, () => {
+  let browser: Browser;
+  let far = { id: '', name: '' };
+  const contexts: BrowserContext[] = [];
+  let n = 0;
+
+  beforeAll(async () => {
+    await stack.reset();
+    await stack.pause();
+    const sims = (await stack.state()).players.filter((p) => p.kind === 'sim');
+    const second = sims.find((p) => p.steam_id !== near.id)!;
+    far = { id: second.steam_id, name: second.name };
+    // Everyone else far out of range, so the counts are predictable.
+    for (const [i, p] of sims.entries()) await stack.place(p.steam_id, 40000 + i * 1000, 40000);
+    browser = await launchBrowser();
+  });
+  afterEach(async () => {
+    for (const context of contexts.splice(0)) await context.close().catch(() => undefined);
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await stack.reset().catch(() => undefined);
+  });
+
+  const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
+  const row = (page: Page, name: string) => page.locator('.nearby-row', { hasText: name });
+  const talkingIn = (page: Page, name: string) =>
+    row(page, name).getByRole('img', { name: 'spricht' });
+  const hearers = (page: Page) => page.locator('.hearers').textContent();
+
+  async function signedIn(name: string): Promise<{ page: Page; steamId: string }> {
+    const session = await signedInPage(browser, name);
+    contexts.push(session.context);
+    await expect
+      .poll(
+        async () => (await stack.state()).players.some((p) => p.steam_id === session.steamId),
+        wait,
+      )
+      .toBe(true);
+    return session;
+  }
+
+  async function connect(page: Page): Promise<void> {
+    await button(page, 'Voice verbinden').click();
+    await button(page, 'Voice trennen').waitFor(wait);
+  }
+
+  it('shows who talks within hearing range and counts who hears the local player', async () => {
+    n += 1;
+    const { page, steamId } = await signedIn(`Lauscher ${n}`);
+    await stack.place(steamId, 0, 0);
+    await stack.place(near.id, 2000, 0);
+    await stack.place(far.id, 10500, 0);
+    await connect(page);
+    await expect.poll(() => hearers(page), wait).toBe('Hörbar für 1 Spieler');
+    // The bot at 20 m talks; the one at 105 m is received but out of hearing range.
+    await talkingIn(page, near.name).waitFor(wait);
+    await row(page, far.name).waitFor(wait);
+    await expect
+      .poll(() => row(page, far.name).locator('.nearby-figures').textContent(), wait)
+      .toBe('105 m · nicht hörbar');
+    for (let i = 0; i < 10; i++) {
+      expect(await talkingIn(page, far.name).count()).toBe(0);
+      await page.waitForTimeout(500);
+    }
+    // The local badge follows the published microphone.
+    await button(page, 'R halten').hover();
+    await page.mouse.down();
+    await page.locator('.user-name').getByRole('img', { name: 'spricht' }).waitFor(wait);
+    await talkingIn(page, near.name).waitFor(wait);
+    await screenshot(page, 'presence');
+    await page.screenshot({ path: mainScreenShot });
+    await page.mouse.up();
+    await page
+      .locator('.user-name')
+      .getByRole('img', { name: 'spricht' })
+      .waitFor({ state: 'detached', ...wait });
+
+    await stack.place(far.id, 5000, 0);
+    await expect.poll(() => hearers(page), wait).toBe('Hörbar für 2 Spieler');
+    await stack.place(near.id, 20000, 0);
+    await expect.poll(() => hearers(page), wait).toBe('Hörbar für 1 Spieler');
+    await stack.place(far.id, 30000, 0);
+    await expect.poll(() => hearers(page), wait).toBe('Niemand in Hörweite');
+
+    // A signed-in player without voice stands beside the local one: not in the room, not counted.
+    const outsider = await signedIn(`Zaungast ${n}`);
+    await stack.place(outsider.steamId, 500, 0);
+    await stack.place(near.id, 3000, 0);
+    await expect.poll(() => hearers(page), wait).toBe('Hörbar für 1 Spieler');
+    for (let i = 0; i < 6; i++) {
+      expect(await hearers(page)).toBe('Hörbar für 1 Spieler');
+      await page.waitForTimeout(500);
+    }
+  });
+
+  it('mutes with one click, keeps it across a reload, and unmutes to the earlier volume', async () => {
+    n += 1;
+    const { page, steamId } = await signedIn(`Ruhe ${n}`);
+    await stack.place(steamId, 0, 0);
+    await stack.place(near.id, 1000, 0);
+    await connect(page);
+    const slider = page.getByRole('slider', { name: `Lautstärke ${near.name}` });
+    await slider.fill('40', wait);
+    await expect
+      .poll(() => row(page, near.name).locator('.nearby-volume').textContent(), wait)
+      .toBe('40%');
+    await button(page, `Stumm schalten ${near.name}`).click();
+    await button(page, `Ton an ${near.name}`).waitFor(wait);
+    expect(await row(page, near.name).locator('.nearby-figures').textContent()).toBe(
+      '10 m · nicht hörbar',
+    );
+    const stored = await page.evaluate(() => localStorage.getItem('brakmoor-voice-settings'));
+    expect(JSON.parse(stored!)).toMatchObject({
+      playerVolumes: { [near.id]: 0 },
+      mutedPlayers: { [near.id]: 0.4 },
+    });
+
+    await page.reload(wait);
+    await connect(page);
+    await button(page, `Ton an ${near.name}`).click(wait);
+    await button(page, `Stumm schalten ${near.name}`).waitFor(wait);
+    await expect.poll(() => slider.inputValue(), wait).toBe('40');
+    await expect
+      .poll(() => row(page, near.name).locator('.nearby-figures').textContent(), wait)
+      .toBe('10 m · hörbar 35%');
+  });
+});
