@@ -2,6 +2,7 @@ import { formatFixed, nearbyLabel } from '../format';
 import type { NearbyPlayer } from '../voice';
 import { PercentSlider } from '../PercentSlider';
 import { heardText } from './presence';
+import { SpeakerIcon } from './SpeakerIcon';
 import { TalkingBadge } from './TalkingBadge';
 
 export interface NearbyRowProps {
@@ -43,7 +44,7 @@ export function NearbyRow(props: NearbyRowProps) {
           title={muted ? 'Ton an' : 'Stumm schalten'}
           onClick={() => props.onToggleMute(player.steamId)}
         >
-          {muted ? '🔇' : '🔊'}
+          <SpeakerIcon muted={muted} />
         </button>
         <PercentSlider
           fraction={player.volume}
