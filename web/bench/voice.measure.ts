@@ -46,8 +46,8 @@ function summary(label: string, times: number[]) {
   const p50 = percentile(sorted, 50);
   const p95 = percentile(sorted, 95);
   console.log(
-    `${label}, ${times.length} trials: p50 ${p50.toFixed(0)} ms, p95 ${p95.toFixed(0)} ms, ` +
-      `min ${sorted[0].toFixed(0)}, max ${sorted.at(-1)!.toFixed(0)}`,
+    `${label}, ${times.length} trials: p50 ${p50!.toFixed(0)} ms, p95 ${p95!.toFixed(0)} ms, ` +
+      `min ${sorted[0]!.toFixed(0)}, max ${sorted.at(-1)!.toFixed(0)}`,
   );
   return { p50, p95 };
 }
@@ -104,7 +104,7 @@ it('frame → first non-zero level, open microphone (anchor) against range-enfor
   const a = summary('anchor: open microphone, frame to the listener only', anchor);
   const e = summary('range enforced: frame to listener and speaker', enforced);
   console.log(
-    `ratio enforced / anchor: p50 ${(e.p50 / a.p50).toFixed(2)}, p95 ${(e.p95 / a.p95).toFixed(2)}`,
+    `ratio enforced / anchor: p50 ${(e.p50! / a.p50!).toFixed(2)}, p95 ${(e.p95! / a.p95!).toFixed(2)}`,
   );
   await lab.closePages();
 });
@@ -139,11 +139,11 @@ it('updateWorld with 200 players and 20 remote voices', async () => {
         name: `Dino ${i}`,
       }));
     const frames = Array.from({ length: 100 }, (_, s) => players(s));
-    for (let s = 0; s < 200; s++) session.updateWorld(frames[s % 100]); // warm-up
+    for (let s = 0; s < 200; s++) session.updateWorld(frames[s % 100]!); // warm-up
     const batches: number[] = [];
     for (let b = 0; b < 50; b++) {
       const t0 = performance.now();
-      for (let s = 0; s < 100; s++) session.updateWorld(frames[s]);
+      for (let s = 0; s < 100; s++) session.updateWorld(frames[s]!);
       batches.push((performance.now() - t0) / 100);
     }
     batches.sort((a, b) => a - b);
@@ -156,6 +156,6 @@ it('updateWorld with 200 players and 20 remote voices', async () => {
   });
   console.log(
     `updateWorld, 200 players, ${result.voices} voices, ${result.members} members: ` +
-      `median ${(result.median * 1000).toFixed(1)} µs, p95 ${(result.p95 * 1000).toFixed(1)} µs per call (batches of 100)`,
+      `median ${(result.median! * 1000).toFixed(1)} µs, p95 ${(result.p95! * 1000).toFixed(1)} µs per call (batches of 100)`,
   );
 });

@@ -71,10 +71,10 @@ describe('AppShell voice', () => {
     expect(screen.getByText('Verbunden · F8 halten zum Sprechen')).toBeTruthy();
     expect(screen.getByText('Niemand im Hörradius — erscheint automatisch bei Nähe.')).toBeTruthy();
 
-    await act(async () => fake.bindings[0].onDown());
+    await act(async () => fake.bindings[0]!.onDown());
     expect(session.setPttHeld).toHaveBeenLastCalledWith(true);
     expect(screen.getByRole('button', { name: 'Am Sprechen…' }).className).toBe('ptt-on');
-    await act(async () => fake.bindings[0].onUp());
+    await act(async () => fake.bindings[0]!.onUp());
     // The release delay keeps the last syllable: still open right after the release.
     expect(session.setPttHeld).toHaveBeenLastCalledWith(true);
     await vi.waitFor(() => expect(session.setPttHeld).toHaveBeenLastCalledWith(false));
@@ -97,7 +97,7 @@ describe('AppShell voice', () => {
     fake.deps.fetchVoiceToken = () => Promise.reject(failure);
     fireEvent.click(screen.getByRole('button', { name: 'Voice verbinden' }));
     expect(await screen.findByText(shown)).toBeTruthy();
-    expect(fake.sessions[0].disconnect).toHaveBeenCalled();
+    expect(fake.sessions[0]!.disconnect).toHaveBeenCalled();
     expect(screen.getByRole('button', { name: 'Voice verbinden' })).toBeTruthy();
   });
 
@@ -133,7 +133,7 @@ describe('AppShell voice', () => {
     fireEvent.click(screen.getByRole('button', { name: 'R' }));
     fireEvent.keyDown(window, { key: 'F9', code: 'F9' });
     await waitFor(() => expect(fake.bindings.map((b) => b.shortcut)).toEqual(['R', 'F9']));
-    await waitFor(() => expect(fake.bindings[0].unbound).toBe(true));
+    await waitFor(() => expect(fake.bindings[0]!.unbound).toBe(true));
     expect(loadSettings().pttShortcut).toBe('F9');
   });
 

@@ -122,7 +122,7 @@ function peakOf(analyser: AnalyserNode, buf: Uint8Array<ArrayBuffer>): number {
   analyser.getByteTimeDomainData(buf);
   let peak = 0;
   for (let i = 0; i < buf.length; i++) {
-    const a = Math.abs((buf[i] - 128) / 128);
+    const a = Math.abs((buf[i]! - 128) / 128);
     if (a > peak) peak = a;
   }
   return peak;
