@@ -101,6 +101,19 @@ describe('AppShell voice', () => {
     expect(screen.getByRole('button', { name: 'Voice verbinden' })).toBeTruthy();
   });
 
+  it('offers "Erneut versuchen" after a failed connect, which connects again', async () => {
+    const fake = await renderSignedIn();
+    const fetchToken = fake.deps.fetchVoiceToken;
+    fake.deps.fetchVoiceToken = () => Promise.reject(new Error('HTTP 503'));
+    fireEvent.click(screen.getByRole('button', { name: 'Voice verbinden' }));
+    expect(await screen.findByText(/^Voice-Verbindung fehlgeschlagen/)).toBeTruthy();
+    fake.deps.fetchVoiceToken = fetchToken;
+    fireEvent.click(screen.getByRole('button', { name: 'Erneut versuchen' }));
+    await screen.findByRole('button', { name: 'Voice trennen' });
+    expect(screen.queryByRole('button', { name: 'Erneut versuchen' })).toBeNull();
+    expect(screen.queryByText(/^Voice-Verbindung fehlgeschlagen/)).toBeNull();
+  });
+
   it('a nearby slider moved to 150 stores 1.5 at once and shows 150% before the next poll', async () => {
     const fake = await renderSignedIn();
     const session = await connect(fake);
