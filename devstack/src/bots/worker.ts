@@ -102,7 +102,8 @@ async function visit(slot: Slot): Promise<void> {
     slot.joining = false;
     slot.visit = undefined;
     // A join past its deadline may still get in later; it leaves as soon as it does (a retry
-    // under the same identity replaces it in the room meanwhile), without holding up the queue.
+    // under the same identity replaces it in the room meanwhile). The queue waits for that
+    // only as long as for any bot leaving.
     const over = joining.then(
       () => visit.stop(),
       () => visit.stop(),
