@@ -1,7 +1,9 @@
 import { useEffect, useState } from 'react';
+import { errorText } from './errors';
 import { LevelMeter, createLevelNode } from './levelMeter';
 
-export const MIC_LEVEL_ERROR = 'Mikrofon-Zugriff nötig für den Pegel.';
+/** Shown by the meter whatever made its setup fail. */
+export const MIC_LEVEL_ERROR = errorText('MIC_LEVEL_ERROR');
 
 export interface MicLevel {
   /** 0..1; 0 while inactive or failed. */
