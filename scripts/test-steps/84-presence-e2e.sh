@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Who talks, who hears the local player and one-click mute, in headless Chromium against the local
 # stack with its talking bots. The client is built with the deployment addresses, so the stack
-# runs on its default ports (backend 8080, LiveKit 7880, updates 3000). Also writes the main
-# screen's picture for the README: docs/main-screen.png. PRESENCE_E2E_FILES may name other browser
-# test files (under web/) to run against the same stack.
+# runs on its default ports (backend 8080, LiveKit 7880, updates 3000). Also takes the main
+# screen's picture (test-results/main-screen.png; BRAKMOOR_MAIN_SCREEN_PNG=docs/main-screen.png
+# refreshes the README's). PRESENCE_E2E_FILES may name other browser test files (under web/) to
+# run against the same stack.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/test-lib.sh"
@@ -43,6 +44,7 @@ fi
 
 stop_stack
 check "stack stops and frees its ports" ports_free 8080 7880 3000
-check "main screen picture written" test "$root/docs/main-screen.png" -nt "$work/build.log"
+shot="$root/${BRAKMOOR_MAIN_SCREEN_PNG:-test-results/main-screen.png}"
+check "main screen picture written" test "$shot" -nt "$work/build.log"
 
 with_checks "$(vitest_summary "$log")"

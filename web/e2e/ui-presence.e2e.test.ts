@@ -12,7 +12,13 @@ import { stack } from './ui-stack';
  */
 const near = { id: '76561199000000001', name: 'Aldric' };
 const wait = { timeout: 60000 };
-const mainScreenShot = path.resolve(__dirname, '../../docs/main-screen.png');
+// The README's picture is refreshed only when asked for (BRAKMOOR_MAIN_SCREEN_PNG=docs/main-screen.png),
+// so a test run leaves the checkout as it was.
+const mainScreenShot = path.resolve(
+  __dirname,
+  '../..',
+  process.env.BRAKMOOR_MAIN_SCREEN_PNG ?? 'test-results/main-screen.png',
+);
 
 describe('presence on the main screen', { timeout: 300_000 }, () => {
   let browser: Browser;
