@@ -38,7 +38,7 @@ stack=$!
 if WAIT_READY_TIMEOUT=120 ./wait-ready.sh && start_xvfb; then
   trap finish EXIT # start_xvfb installs a trap of its own
   (cd "$root/web" && npx vitest run --config vitest.e2e.config.ts \
-    e2e/ui.e2e.test.ts e2e/ui-desktop.e2e.test.ts 2>&1) | tee "$log"
+    e2e/ui.e2e.test.ts e2e/ui-a11y.e2e.test.ts e2e/ui-desktop.e2e.test.ts 2>&1) | tee "$log"
   stop_xvfb
 else
   echo "stack did not come up:"

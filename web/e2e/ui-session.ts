@@ -1,4 +1,4 @@
-import type { Browser, BrowserContext, Page } from 'playwright-core';
+import type { Browser, BrowserContext, BrowserContextOptions, Page } from 'playwright-core';
 import { defaultSettings, SETTINGS_STORAGE_KEY, type ClientSettings } from '../services/settings';
 import { TOKEN_STORAGE_KEY } from '../services/token';
 import { backendUrl, signIn } from './ui-stack';
@@ -19,9 +19,10 @@ export async function signedInPage(
   browser: Browser,
   name: string,
   settings: Partial<ClientSettings> = {},
+  options: BrowserContextOptions = {},
 ): Promise<SignedInPage> {
   const who = await signIn(name);
-  const context = await seededContext(browser, who.token, settings);
+  const context = await seededContext(browser, who.token, settings, options);
   const page = await context.newPage();
   await page.goto(`${backendUrl}/app/`, { timeout: 60000 });
   await page.getByRole('heading', { name }).waitFor({ timeout: 60000 });
@@ -36,8 +37,9 @@ export async function seededContext(
   browser: Browser,
   token: string,
   settings: Partial<ClientSettings> = {},
+  options: BrowserContextOptions = {},
 ): Promise<BrowserContext> {
-  const context = await browser.newContext({ viewport: { width: 480, height: 720 } });
+  const context = await browser.newContext({ viewport: { width: 480, height: 720 }, ...options });
   const stored = JSON.stringify({ ...defaultSettings(), onboardingComplete: true, ...settings });
   await context.addInitScript(
     ([key, value, tokenKey, seededToken]) => {

@@ -212,3 +212,24 @@ describe('SettingsSheet', () => {
     }
   });
 });
+
+describe('SettingsSheet with the keyboard', () => {
+  it('takes the focus when opened, keeps Tab inside, closes on Escape and gives the focus back', () => {
+    render(<Harness open={false} />);
+    const opener = screen.getByRole('button', { name: 'öffnen' });
+    opener.focus();
+    fireEvent.click(opener);
+    const dialog = screen.getByRole('dialog');
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Schließen' }));
+
+    // Shift+Tab on the first control wraps to the last one inside the sheet.
+    fireEvent.keyDown(document.activeElement!, { key: 'Tab', shiftKey: true });
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    expect(document.activeElement).not.toBe(screen.getByRole('button', { name: 'Schließen' }));
+
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(opener);
+  });
+});

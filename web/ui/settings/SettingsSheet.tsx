@@ -7,6 +7,7 @@ import { AudioSection } from './AudioSection';
 import { MicTestRow } from './MicTestRow';
 import { CheckboxRow, Section, SettingsRow } from './rows';
 import { TalkSection } from './TalkSection';
+import { useModalDialog } from './useModalDialog';
 import { useDeviceLists } from './useDeviceLists';
 
 export interface SettingsSheetProps {
@@ -29,6 +30,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
   const { microphones, outputs } = useDeviceLists(open);
   const capture = useShortcutCapture((pttShortcut) => onChange({ ...settings, pttShortcut }));
   const { stop: stopCapture } = capture;
+  const dialogRef = useModalDialog(open, props.onClose);
   // Closing the sheet ends a running capture, so a later key press is never taken as the key.
   useEffect(() => {
     if (!open) stopCapture();
@@ -39,6 +41,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
       {open && (
         <div className="sheet-backdrop" onClick={props.onClose}>
           <div
+            ref={dialogRef}
             className="card sheet-panel"
             role="dialog"
             aria-modal="true"
@@ -68,19 +71,25 @@ export function SettingsSheet(props: SettingsSheetProps) {
             />
             <MicTestRow {...props} />
             <AppSection {...props} />
-            <Section title="Entwickler">
-              <CheckboxRow
-                label="Debug-Info"
-                hint="Weltpositionen, Test-Lautsprecher, Remote-Pegel und Verbindungsdetails."
-                checked={settings.debug}
-                onChange={(debug) => onChange({ ...settings, debug })}
-              />
-            </Section>
+            <DeveloperSection {...props} />
             <p className="muted small sheet-footer">Wird auf diesem Gerät gespeichert.</p>
           </div>
         </div>
       )}
     </>
+  );
+}
+
+function DeveloperSection({ settings, onChange }: SettingsSheetProps) {
+  return (
+    <Section title="Entwickler">
+      <CheckboxRow
+        label="Debug-Info"
+        hint="Weltpositionen, Test-Lautsprecher, Remote-Pegel und Verbindungsdetails."
+        checked={settings.debug}
+        onChange={(debug) => onChange({ ...settings, debug })}
+      />
+    </Section>
   );
 }
 
