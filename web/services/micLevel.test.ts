@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
-import { act, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LEVEL_PROCESSOR } from './levelWindow';
 import { MIC_LEVEL_ERROR, useMicLevel } from './micLevel';
+import { sharedAudioContext } from './sharedAudioContext';
 import { type Deferred, deferred } from './test-support/deferred';
 
 let events: string[];
@@ -100,7 +101,12 @@ beforeEach(() => {
   vi.stubGlobal('AudioContext', FakeContext);
   vi.stubGlobal('AudioWorkletNode', FakeWorkletNode);
 });
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  // Meters left running would keep the client's one context for the next test.
+  cleanup();
+  expect(sharedAudioContext.users).toBe(0);
+  vi.unstubAllGlobals();
+});
 
 describe('useMicLevel', () => {
   it('opens nothing while inactive and reports level 0 and no error', () => {
@@ -237,5 +243,20 @@ describe('useMicLevel', () => {
     streamAnswers[1]!.resolve(fakeStream('s2'));
     await flush();
     expect(result.current.error).toBeNull();
+  });
+});
+
+describe('useMicLevel beside another user of the audio context', () => {
+  it('measures on the context already running and leaves it running when it stops', async () => {
+    const held = sharedAudioContext.acquire() as unknown as FakeContext;
+    const { unmount } = renderHook(() => useMicLevel(true, 'm'));
+    streamAnswers[0]!.resolve(fakeStream('s1'));
+    await flush();
+    expect(contexts).toEqual([held]);
+    expect(held.nodes).toHaveLength(1);
+    unmount();
+    expect(held.closed).toBe(false);
+    await (held as unknown as AudioContext).close();
+    expect(held.closed).toBe(true);
   });
 });

@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { errorText } from './errors';
 import { LevelMeter, createLevelNode } from './levelMeter';
 import { DEFAULT_MIC_PROCESSING, engineConstraints, type MicProcessing } from './micProcessing';
+import { acquireAudioContext } from './sharedAudioContext';
 import { createSuppressor, type SuppressorNode } from './suppressor';
 
 /** Shown by the meter whatever made its setup fail. */
@@ -40,7 +41,8 @@ class MeterRun {
     const constraints = meterConstraints(microphoneId, processing);
     this.stream = await navigator.mediaDevices.getUserMedia(constraints);
     if (this.stopped) return this.release();
-    const context = new AudioContext();
+    // The client's one context: no second audio thread beside a test tone or a call.
+    const context = acquireAudioContext();
     this.ctx = context;
     await context.resume();
     if (this.stopped) return this.release();
@@ -73,8 +75,8 @@ class MeterRun {
 /**
  * The live level of the chosen microphone while `active`, from the same audio-thread processor
  * as voice activation, after the same noise suppression. Restarts when `active`, `microphoneId`
- * or the processing changes; each run releases its meter, stream and audio context when it stops,
- * also when it was still waiting for any of them.
+ * or the processing changes; each run releases its meter, stream and its use of the audio context
+ * when it stops, also when it was still waiting for any of them.
  */
 export function useMicLevel(
   active: boolean,
