@@ -60,7 +60,9 @@ describe('desktop host', () => {
       `document.head.firstElementChild.getAttribute('http-equiv') + ' ' + document.head.firstElementChild.content`,
     );
     expect(policy).toMatch(/^Content-Security-Policy default-src 'self'; connect-src 'self' /);
-    expect(policy).toMatch(/script-src 'self' 'unsafe-inline'( 'sha256-[A-Za-z0-9+/]+=*')+/);
+    expect(policy).toMatch(
+      /script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/]+=*')+/,
+    );
     expect(policy).toContain("img-src 'self' data: blob:;");
     expect(policy).toContain("form-action 'none'");
     const outcome = await host.page.evaluate<{ ran: boolean; violation: string }>(`

@@ -37,3 +37,33 @@ function wavFile(samples: Int16Array, rate: number): Buffer {
   header.writeUInt32LE(dataBytes, 40);
   return Buffer.concat([header, Buffer.from(samples.buffer)]);
 }
+
+/**
+ * Noise alone, then speech over it: 3 s of keyboard-like clicks (short decaying bursts at random
+ * times) on broadband hiss, then 3 s of the voice-like buzz with the same noise under it.
+ */
+export function noiseThenSpeechWav(rate = 48000): Buffer {
+  const total = 6 * rate;
+  const speechStart = 3 * rate;
+  const samples = new Int16Array(total);
+  let seed = 12345;
+  const random = () => {
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    return seed / 4294967296;
+  };
+  let click = 0;
+  let phase = 0;
+  for (let i = 0; i < total; i++) {
+    if (random() < 8 / rate) click = 1; // about eight key presses a second
+    click *= 0.9985;
+    let value = 2500 * (random() * 2 - 1) + 14000 * click * (random() * 2 - 1);
+    if (i >= speechStart) {
+      const t = i / rate;
+      phase += (2 * Math.PI * (160 + 60 * Math.sin(2 * Math.PI * 1.3 * t))) / rate;
+      const syllable = 0.6 + 0.4 * Math.abs(Math.sin(2 * Math.PI * 3 * t));
+      value += 12000 * syllable * (Math.sin(phase) + 0.5 * Math.sin(2 * phase));
+    }
+    samples[i] = Math.max(-32768, Math.min(32767, Math.round(value)));
+  }
+  return wavFile(samples, rate);
+}

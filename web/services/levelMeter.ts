@@ -55,6 +55,7 @@ export class LevelMeter {
   private constructor(
     private readonly ctx: BaseAudioContext,
     private readonly source: AudioNode,
+    private readonly filter: AudioNode | null,
     private readonly node: AudioWorkletNode,
     stream: MediaStream,
     framesPerPost: number,
@@ -68,18 +69,24 @@ export class LevelMeter {
     node.port.onmessage = this.onMessage;
   }
 
+  /**
+   * `filter`, when given, sits between the microphone and the measurement (the noise suppressor):
+   * the level is then that of what the filter lets through. The caller keeps owning it.
+   */
   static async start(
     ctx: AudioContext,
     stream: MediaStream,
     createNode: CreateLevelNode,
     listener: LevelListener,
     startMs: number,
+    filter: AudioNode | null = null,
   ): Promise<LevelMeter> {
     const framesPerPost = levelPostFrames(ctx.sampleRate);
     const node = await createNode(ctx, framesPerPost);
     const source = ctx.createMediaStreamSource(stream);
-    source.connect(node);
-    return new LevelMeter(ctx, source, node, stream, framesPerPost, startMs, listener);
+    if (filter) source.connect(filter).connect(node);
+    else source.connect(node);
+    return new LevelMeter(ctx, source, filter, node, stream, framesPerPost, startMs, listener);
   }
 
   stop(): void {
@@ -90,9 +97,9 @@ export class LevelMeter {
     this.ctx.removeEventListener?.('statechange', this.onState);
     this.node.port.postMessage('stop');
     this.node.port.close();
-    for (const node of [this.source, this.node]) {
+    for (const node of [this.source, this.filter, this.node]) {
       try {
-        node.disconnect();
+        node?.disconnect();
       } catch {
         // already disconnected
       }

@@ -11,6 +11,20 @@ let contexts: FakeContext[];
 let streamAnswers: Deferred<MediaStream>[];
 let resumeGate: Deferred<void> | null;
 
+/** The noise suppressor as a pass-through node that records where it is connected. */
+vi.mock('./suppressor', () => ({
+  createSuppressor: vi.fn(async () => {
+    const node = {
+      outputs: [] as unknown[],
+      connect: (to: unknown) => (node.outputs.push(to), to),
+    };
+    return {
+      node: Object.assign(node, { disconnect() {} }),
+      destroy: () => events.push('nr destroy'),
+    };
+  }),
+}));
+
 /** The page side of the level processor; `deliver` plays one of its messages. */
 class FakeWorkletNode {
   readonly port = {
@@ -56,7 +70,10 @@ class FakeContext {
     return Promise.resolve();
   }
   createMediaStreamSource() {
-    return { connect: (node: unknown) => this.sourceConnected.push(node), disconnect() {} };
+    return {
+      connect: (node: unknown) => (this.sourceConnected.push(node), node),
+      disconnect() {},
+    };
   }
 }
 
@@ -98,15 +115,22 @@ describe('useMicLevel', () => {
     expect(getUserMedia).not.toHaveBeenCalled();
   });
 
-  it('asks for the chosen device as an ideal id with echo cancellation and noise suppression', async () => {
+  it('asks for the chosen device as an ideal id with the chosen engine processing', async () => {
+    const on = { echoCancellation: true, noiseSuppression: true, autoGainControl: true };
     renderHook(() => useMicLevel(true, 'mic-1'));
     expect(getUserMedia).toHaveBeenCalledWith({
-      audio: { deviceId: { ideal: 'mic-1' }, echoCancellation: true, noiseSuppression: true },
+      audio: { deviceId: { ideal: 'mic-1' }, ...on },
+      video: false,
+    });
+    const off = { echoCancellation: false, noiseSuppression: false, autoGainControl: false };
+    renderHook(() => useMicLevel(true, 'mic-2', off));
+    expect(getUserMedia).toHaveBeenLastCalledWith({
+      audio: { deviceId: { ideal: 'mic-2' }, ...off },
       video: false,
     });
     renderHook(() => useMicLevel(true, ''));
     expect(getUserMedia).toHaveBeenLastCalledWith({
-      audio: { echoCancellation: true, noiseSuppression: true },
+      audio: on,
       video: false,
     });
   });
@@ -120,7 +144,9 @@ describe('useMicLevel', () => {
     const [node] = ctx!.nodes;
     expect(node!.name).toBe(LEVEL_PROCESSOR);
     expect(node!.options).toMatchObject({ numberOfInputs: 1, numberOfOutputs: 0 });
-    expect(ctx!.sourceConnected).toEqual([node]);
+    // microphone → noise suppressor → level processor
+    const [filter] = ctx!.sourceConnected as { outputs: unknown[] }[];
+    expect(filter!.outputs).toEqual([node]);
     expect(node!.connect).not.toHaveBeenCalled();
     expect(result.current).toEqual({ level: 0, error: null });
     node!.deliver(1);
@@ -158,7 +184,13 @@ describe('useMicLevel', () => {
     contexts[0]!.nodes[0]!.deliver(1);
     expect(result.current.level).toBe(1);
     rerender({ active: false });
-    expect(events.slice(-4)).toEqual(['node stop', 'port close', 's1 stop', 'ctx1 close']);
+    expect(events.slice(-5)).toEqual([
+      'node stop',
+      'port close',
+      'nr destroy',
+      's1 stop',
+      'ctx1 close',
+    ]);
     expect(contexts[0]!.nodes[0]!.port.onmessage).toBeNull();
     expect(result.current).toEqual({ level: 0, error: null });
   });

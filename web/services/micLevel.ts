@@ -1,7 +1,9 @@
 import { useEffect, useState } from 'react';
 import { errorText } from './errors';
 import { LevelMeter, createLevelNode } from './levelMeter';
+import { DEFAULT_MIC_PROCESSING, engineConstraints, type MicProcessing } from './micProcessing';
 import { acquireAudioContext } from './sharedAudioContext';
+import { createSuppressor, type SuppressorNode } from './suppressor';
 
 /** Shown by the meter whatever made its setup fail. */
 export const MIC_LEVEL_ERROR = errorText('MIC_LEVEL_ERROR');
@@ -13,72 +15,98 @@ export interface MicLevel {
 }
 
 /** The audio constraints of the meter: the chosen device as an ideal (not exact) id. */
-export function meterConstraints(microphoneId: string): MediaStreamConstraints {
+export function meterConstraints(
+  microphoneId: string,
+  processing: MicProcessing = DEFAULT_MIC_PROCESSING,
+): MediaStreamConstraints {
   return {
     audio: {
       ...(microphoneId ? { deviceId: { ideal: microphoneId } } : {}),
-      echoCancellation: true,
-      noiseSuppression: true,
+      ...engineConstraints(processing),
     },
     video: false,
   };
 }
 
+/** One run of the meter: what it holds, released once when it stops or fails. */
+class MeterRun {
+  stopped = false;
+  private stream: MediaStream | null = null;
+  private ctx: AudioContext | null = null;
+  private meter: LevelMeter | null = null;
+  private suppressor: SuppressorNode | null = null;
+
+  /** Resolves when running, or when stopped meanwhile (everything is then released). */
+  async start(microphoneId: string, processing: MicProcessing, show: (level: number) => void) {
+    const constraints = meterConstraints(microphoneId, processing);
+    this.stream = await navigator.mediaDevices.getUserMedia(constraints);
+    if (this.stopped) return this.release();
+    // The client's one context: no second audio thread beside a test tone or a call.
+    const context = acquireAudioContext();
+    this.ctx = context;
+    await context.resume();
+    if (this.stopped) return this.release();
+    if (processing.noiseSuppression) this.suppressor = await createSuppressor(context);
+    if (this.stopped) return this.release();
+    const listener = { sample: show };
+    const filter = this.suppressor?.node ?? null;
+    const stream = this.stream;
+    this.meter = await LevelMeter.start(context, stream, createLevelNode, listener, 0, filter);
+    if (this.stopped) this.release();
+  }
+
+  stop(): void {
+    this.stopped = true;
+    this.release();
+  }
+
+  release(): void {
+    this.meter?.stop();
+    this.meter = null;
+    this.suppressor?.destroy();
+    this.suppressor = null;
+    if (this.stream) for (const track of this.stream.getTracks()) track.stop();
+    this.stream = null;
+    if (this.ctx) void this.ctx.close().catch(() => undefined);
+    this.ctx = null;
+  }
+}
+
 /**
  * The live level of the chosen microphone while `active`, from the same audio-thread processor
- * as voice activation. Restarts when `active` or `microphoneId` changes; each run releases its
- * meter, stream and its use of the audio context when it stops, also when it was still waiting for any of them.
+ * as voice activation, after the same noise suppression. Restarts when `active`, `microphoneId`
+ * or the processing changes; each run releases its meter, stream and its use of the audio context
+ * when it stops, also when it was still waiting for any of them.
  */
-export function useMicLevel(active: boolean, microphoneId: string): MicLevel {
+export function useMicLevel(
+  active: boolean,
+  microphoneId: string,
+  processing: MicProcessing = DEFAULT_MIC_PROCESSING,
+): MicLevel {
+  const { noiseSuppression, echoCancellation, autoGainControl } = processing;
   const [level, setLevel] = useState(0);
   const [error, setError] = useState<string | null>(null);
 
   useEffect(() => {
     if (!active) return;
-    let stopped = false;
-    let stream: MediaStream | null = null;
-    let ctx: AudioContext | null = null;
-    let meter: LevelMeter | null = null;
-
-    const release = () => {
-      meter?.stop();
-      meter = null;
-      if (stream) for (const track of stream.getTracks()) track.stop();
-      stream = null;
-      if (ctx) void ctx.close().catch(() => undefined);
-      ctx = null;
-    };
-
-    const start = async () => {
-      try {
-        const obtained = await navigator.mediaDevices.getUserMedia(meterConstraints(microphoneId));
-        stream = obtained;
-        if (stopped) return release();
-        // The client's one context: no second audio thread beside a test tone or a call.
-        const context = acquireAudioContext();
-        ctx = context;
-        await context.resume();
-        if (stopped) return release();
-        const listener = { sample: (value: number) => setLevel(value) };
-        const started = await LevelMeter.start(context, obtained, createLevelNode, listener, 0);
-        meter = started;
-        if (stopped) return release();
-        setError(null);
-      } catch {
-        if (stopped) return release();
-        release();
+    const run = new MeterRun();
+    const chosen = { noiseSuppression, echoCancellation, autoGainControl };
+    run.start(microphoneId, chosen, setLevel).then(
+      () => {
+        if (!run.stopped) setError(null);
+      },
+      () => {
+        if (run.stopped) return;
+        run.release();
         setLevel(0);
         setError(MIC_LEVEL_ERROR);
-      }
-    };
-    void start();
-
+      },
+    );
     return () => {
-      stopped = true;
-      release();
+      run.stop();
       setLevel(0);
     };
-  }, [active, microphoneId]);
+  }, [active, microphoneId, noiseSuppression, echoCancellation, autoGainControl]);
 
   return active ? { level, error } : { level: 0, error: null };
 }

@@ -29,6 +29,9 @@ const defaults: ClientSettings = {
   pttMode: 'hold',
   pttReleaseDelayMs: 150,
   pttSoundCues: false,
+  noiseSuppression: true,
+  echoCancellation: true,
+  autoGainControl: true,
 };
 
 const store = (text: string) => localStorage.setItem(SETTINGS_STORAGE_KEY, text);
@@ -90,6 +93,9 @@ describe('loadSettings', () => {
       pttMode: 'toggle',
       pttReleaseDelayMs: 0,
       pttSoundCues: true,
+      noiseSuppression: false,
+      echoCancellation: false,
+      autoGainControl: false,
     };
     storeJson(record);
     expect(loadSettings()).toEqual(record);
@@ -121,6 +127,13 @@ describe('loadSettings', () => {
     ['pttReleaseDelayMs 120.6', 120.6, 'pttReleaseDelayMs', 121],
     ['pttReleaseDelayMs as a string', '200', 'pttReleaseDelayMs', 150],
     ['pttSoundCues 1', 1, 'pttSoundCues', false],
+    ['noiseSuppression "off"', 'off', 'noiseSuppression', true],
+    ['noiseSuppression 0', 0, 'noiseSuppression', true],
+    ['noiseSuppression false', false, 'noiseSuppression', false],
+    ['echoCancellation null', null, 'echoCancellation', true],
+    ['echoCancellation false', false, 'echoCancellation', false],
+    ['autoGainControl "false"', 'false', 'autoGainControl', true],
+    ['autoGainControl false', false, 'autoGainControl', false],
     ['playerVolumes a string', 'x', 'playerVolumes', {}],
     ['playerVolumes null', null, 'playerVolumes', {}],
     ['playerVolumes a list', [1, 2], 'playerVolumes', {}],
@@ -193,6 +206,9 @@ describe('loadSettings', () => {
             pttMode: fc.oneof(fc.constantFrom('hold', 'toggle'), fc.anything()),
             pttReleaseDelayMs: fc.oneof(fc.double(), fc.anything()),
             pttSoundCues: fc.anything(),
+            noiseSuppression: fc.anything(),
+            echoCancellation: fc.anything(),
+            autoGainControl: fc.anything(),
           },
           { requiredKeys: [] },
         )
@@ -223,6 +239,9 @@ describe('loadSettings', () => {
         expect(s.pttReleaseDelayMs).toBeGreaterThanOrEqual(0);
         expect(s.pttReleaseDelayMs).toBeLessThanOrEqual(500);
         expect(typeof s.pttSoundCues).toBe('boolean');
+        for (const on of [s.noiseSuppression, s.echoCancellation, s.autoGainControl]) {
+          expect(typeof on).toBe('boolean');
+        }
         expect(s.vadThreshold).toBeGreaterThanOrEqual(0);
         expect(s.vadThreshold).toBeLessThanOrEqual(1);
         expect(s.masterVolume).toBeGreaterThanOrEqual(0);
@@ -252,8 +271,9 @@ describe('saveSettings', () => {
     expect(localStorage.getItem(SETTINGS_STORAGE_KEY)).toBe(
       '{"spatial3d":false,"debug":false,"pttShortcut":"R","microphoneId":"","outputDeviceId":"",' +
         '"talkMode":"ptt","vadThreshold":0.06,"masterVolume":1,"playerVolumes":{"a":0.5},' +
-        '"mutedPlayers":{},"onboardingComplete":false,"closeToTray":false,"pttMode":"hold","pttReleaseDelayMs":150,' +
-        '"pttSoundCues":false}',
+        '"mutedPlayers":{},"onboardingComplete":false,"closeToTray":false,"pttMode":"hold",' +
+        '"pttReleaseDelayMs":150,"pttSoundCues":false,"noiseSuppression":true,' +
+        '"echoCancellation":true,"autoGainControl":true}',
     );
   });
 

@@ -31,6 +31,12 @@ export interface ClientSettings {
   pttReleaseDelayMs: number;
   /** Short local tones when the microphone opens and closes; never sent to anyone. */
   pttSoundCues: boolean;
+  /** RNNoise between the microphone and what others hear (and what voice activation measures). */
+  noiseSuppression: boolean;
+  /** The engine's own echo cancellation on the microphone capture. */
+  echoCancellation: boolean;
+  /** The engine's own automatic gain control on the microphone capture. */
+  autoGainControl: boolean;
 }
 
 export const SETTINGS_STORAGE_KEY = 'brakmoor-voice-settings';
@@ -58,6 +64,9 @@ export const DEFAULT_SETTINGS: Readonly<ClientSettings> = Object.freeze({
   pttMode: 'hold',
   pttReleaseDelayMs: 150,
   pttSoundCues: false,
+  noiseSuppression: true,
+  echoCancellation: true,
+  autoGainControl: true,
 });
 
 /** A fresh copy of the defaults with its own empty `playerVolumes` and `mutedPlayers`. */
@@ -102,6 +111,10 @@ export function sanitizePlayerVolumes(value: unknown): Record<string, number> {
   return Object.fromEntries(entries);
 }
 
+function flag(value: unknown, fallback: boolean): boolean {
+  return typeof value === 'boolean' ? value : fallback;
+}
+
 function repair(raw: unknown): ClientSettings {
   const d = defaultSettings();
   if (!isJsonObject(raw)) return d;
@@ -123,6 +136,9 @@ function repair(raw: unknown): ClientSettings {
     pttMode: raw.pttMode === 'toggle' ? 'toggle' : 'hold',
     pttReleaseDelayMs: clampReleaseDelay(raw.pttReleaseDelayMs, d.pttReleaseDelayMs),
     pttSoundCues: typeof raw.pttSoundCues === 'boolean' ? raw.pttSoundCues : d.pttSoundCues,
+    noiseSuppression: flag(raw.noiseSuppression, d.noiseSuppression),
+    echoCancellation: flag(raw.echoCancellation, d.echoCancellation),
+    autoGainControl: flag(raw.autoGainControl, d.autoGainControl),
   };
 }
 
@@ -155,6 +171,9 @@ export function saveSettings(settings: ClientSettings): void {
     pttMode: settings.pttMode,
     pttReleaseDelayMs: settings.pttReleaseDelayMs,
     pttSoundCues: settings.pttSoundCues,
+    noiseSuppression: settings.noiseSuppression,
+    echoCancellation: settings.echoCancellation,
+    autoGainControl: settings.autoGainControl,
   };
   globalThis.localStorage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(ordered));
 }

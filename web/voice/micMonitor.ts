@@ -1,14 +1,19 @@
 import { LevelMeter, type LevelListener } from '../services/levelMeter';
+import type { MicProcessing } from '../services/micProcessing';
+import type { SuppressorNode } from '../services/suppressor';
 import type { VoiceSessionDeps } from './sessionDeps';
 import { openMonitorStream } from './vadMonitor';
 
 /**
  * Level metering of the microphone: a second capture of the chosen device, measured on the audio
- * thread. Its readings drive voice activation and the level shown on screen.
+ * thread, through the same noise suppression as the published track, so that keyboard and fan
+ * noise removed there do not open the microphone either. Its readings drive voice activation and
+ * the level shown on screen.
  */
 export class MicMonitor {
   private meter: LevelMeter | null = null;
   private stream: MediaStream | null = null;
+  private suppressor: SuppressorNode | null = null;
 
   constructor(private readonly deps: VoiceSessionDeps) {}
 
@@ -16,16 +21,22 @@ export class MicMonitor {
   async start(
     ctx: AudioContext | null,
     micDeviceId: string,
+    processing: MicProcessing,
     listener: LevelListener,
   ): Promise<void> {
     this.stop();
     if (!ctx) return;
     try {
       await ctx.resume();
-      const stream = await openMonitorStream(this.deps.getUserMedia, micDeviceId);
+      const stream = await openMonitorStream(this.deps.getUserMedia, micDeviceId, processing);
       this.stream = stream;
+      const suppressor = processing.noiseSuppression ? await this.deps.createSuppressor(ctx) : null;
+      if (this.stream !== stream) return suppressor?.destroy();
+      this.suppressor = suppressor;
       const start = this.deps.now();
-      const meter = await LevelMeter.start(ctx, stream, this.deps.createLevelNode, listener, start);
+      const { createLevelNode } = this.deps;
+      const filter = suppressor?.node ?? null;
+      const meter = await LevelMeter.start(ctx, stream, createLevelNode, listener, start, filter);
       // A newer start or a stop may have run while the meter was starting.
       if (this.stream !== stream) meter.stop();
       else this.meter = meter;
@@ -37,6 +48,8 @@ export class MicMonitor {
   stop(): void {
     this.meter?.stop();
     this.meter = null;
+    this.suppressor?.destroy();
+    this.suppressor = null;
     if (this.stream) {
       for (const track of this.stream.getTracks()) track.stop();
       this.stream = null;

@@ -17,6 +17,7 @@ describe('readConnectOptions', () => {
       vadThreshold: 0.06,
       masterVolume: 1,
       playerVolumes: new Map(),
+      processing: { noiseSuppression: true, echoCancellation: true, autoGainControl: true },
     });
   });
 

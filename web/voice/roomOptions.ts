@@ -4,19 +4,18 @@ import {
   type RoomConnectOptions,
   type RoomOptions,
 } from 'livekit-client';
+import {
+  DEFAULT_MIC_PROCESSING,
+  engineConstraints,
+  micProcessingOf,
+  type MicProcessing,
+} from '../services/micProcessing';
 import type { TalkMode, VoiceConnectOptions } from './voiceTypes';
-
-/** Browser voice processing on every capture of the microphone. */
-export const MIC_PROCESSING = {
-  autoGainControl: true,
-  echoCancellation: true,
-  noiseSuppression: true,
-} as const;
 
 export const ROOM_OPTIONS: RoomOptions = {
   adaptiveStream: true,
   dynacast: true,
-  audioCaptureDefaults: { ...MIC_PROCESSING },
+  audioCaptureDefaults: engineConstraints(DEFAULT_MIC_PROCESSING),
   // Speech bitrate; DTX sends next to nothing while the microphone is closed or silent, and RED
   // keeps a lost packet from becoming a gap.
   publishDefaults: { audioPreset: AudioPresets.speech, dtx: true, red: true },
@@ -36,8 +35,12 @@ export const DEFAULT_VAD_THRESHOLD = 0.06;
 export const DEFAULT_MASTER_VOLUME = 1;
 
 /** Capture options of a new microphone track; "" means the system default device. */
-export function micCaptureOptions(micDeviceId: string): AudioCaptureOptions {
-  return micDeviceId === '' ? { ...MIC_PROCESSING } : { ...MIC_PROCESSING, deviceId: micDeviceId };
+export function micCaptureOptions(
+  micDeviceId: string,
+  processing: MicProcessing = DEFAULT_MIC_PROCESSING,
+): AudioCaptureOptions {
+  const engine = engineConstraints(processing);
+  return micDeviceId === '' ? engine : { ...engine, deviceId: micDeviceId };
 }
 
 export interface SessionChoices {
@@ -48,6 +51,7 @@ export interface SessionChoices {
   vadThreshold: number;
   masterVolume: number;
   playerVolumes: Map<string, number>;
+  processing: MicProcessing;
 }
 
 /**
@@ -67,6 +71,7 @@ export function readConnectOptions(options: VoiceConnectOptions = {}): SessionCh
     vadThreshold: numberOr(options.vadThreshold, DEFAULT_VAD_THRESHOLD),
     masterVolume: numberOr(options.masterVolume, DEFAULT_MASTER_VOLUME),
     playerVolumes,
+    processing: micProcessingOf(options),
   };
 }
 

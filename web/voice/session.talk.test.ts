@@ -36,11 +36,13 @@ const OPEN = { talking: true, muted: false };
 const CLOSED = { talking: false, muted: true };
 
 describe('VoiceSession talk gating on level readings', () => {
-  it('asks for at least 40 readings a second and measures the monitor stream', async () => {
+  it('asks for at least 40 readings a second and measures the monitor stream, suppressed', async () => {
     const t = await vadSession();
     const node = t.levelNodes[0];
     expect(t.ctx.sampleRate / node!.framesPerPost).toBeGreaterThanOrEqual(40);
-    expect(t.ctx.sources.at(-1)!.outputs.has(node)).toBe(true);
+    const suppressor = t.suppressors[0]!.node;
+    expect(t.ctx.sources.at(-1)!.outputs.has(suppressor)).toBe(true);
+    expect(suppressor.outputs.has(node)).toBe(true);
     expect(node!.outputs.size).toBe(0);
   });
 

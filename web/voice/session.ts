@@ -1,4 +1,5 @@
 import { ConnectionState, type LocalAudioTrack, type Room } from 'livekit-client';
+import type { MicProcessing } from '../services/micProcessing';
 import type { WorldPlayer, WorldPosition } from '../services/world';
 import { AudioGraph } from './audioGraph';
 import type { OutputSink } from './outputSink';
@@ -158,6 +159,11 @@ export class VoiceSession {
   async setMicrophone(deviceId: string): Promise<void> {
     await this.talk.switchMicrophone(deviceId, this.connected);
     if (this.connected) this.onStatus(microphoneStatus(this.talk.microphoneId));
+  }
+
+  /** Noise suppression, echo cancellation and gain control, applied to a live call in place. */
+  setMicProcessing(processing: MicProcessing): Promise<void> {
+    return this.talk.setProcessing(processing);
   }
 
   async setOutputDevice(deviceId: string): Promise<void> {

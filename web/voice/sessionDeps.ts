@@ -5,6 +5,7 @@ import {
   type LocalAudioTrack,
 } from 'livekit-client';
 import { createLevelNode, type CreateLevelNode } from '../services/levelMeter';
+import { createSuppressor, type CreateSuppressor } from '../services/suppressor';
 import { acquireAudioContext } from '../services/sharedAudioContext';
 import { ROOM_OPTIONS } from './roomOptions';
 import type { GetUserMedia } from './vadMonitor';
@@ -16,6 +17,7 @@ export interface VoiceSessionDeps {
   createAudioContext(): AudioContext;
   getUserMedia: GetUserMedia;
   createLevelNode: CreateLevelNode;
+  createSuppressor: CreateSuppressor;
   /** A repeating timer that does not depend on rendering; returns its cancel function. */
   startTimer(callback: () => void, ms: number): () => void;
   now(): number;
@@ -29,6 +31,7 @@ export function browserDeps(): VoiceSessionDeps {
     createAudioContext: acquireAudioContext,
     getUserMedia: (constraints) => navigator.mediaDevices.getUserMedia(constraints),
     createLevelNode,
+    createSuppressor,
     startTimer: (callback, ms) => {
       const handle = setInterval(callback, ms);
       return () => clearInterval(handle);

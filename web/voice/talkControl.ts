@@ -1,7 +1,10 @@
 import { Track, type LocalAudioTrack, type LocalParticipant } from 'livekit-client';
+import { DEFAULT_MIC_PROCESSING, type MicProcessing } from '../services/micProcessing';
 import { MicMonitor } from './micMonitor';
+import { processingSteps } from './micProcessingSteps';
 import { DEFAULT_VAD_THRESHOLD, clamp, micCaptureOptions, trimmedId } from './roomOptions';
 import type { VoiceSessionDeps } from './sessionDeps';
+import { SuppressionProcessor } from './suppressionProcessor';
 import { VAD_THRESHOLD_MAX, VAD_THRESHOLD_MIN } from './talkGate';
 import { VadLoop } from './vadLoop';
 import { shownLevel, type VoiceState } from './voiceState';
@@ -29,6 +32,7 @@ export class TalkControl {
   private mode: TalkMode = 'ptt';
   private threshold = DEFAULT_VAD_THRESHOLD;
   private micDeviceId = '';
+  private processing: MicProcessing = DEFAULT_MIC_PROCESSING;
   private localLevel = 0;
   private readonly monitor: MicMonitor;
   private readonly vad: VadLoop;
@@ -39,8 +43,14 @@ export class TalkControl {
   }
 
   /** Choices of a new connection; nothing is clamped (the settings are already in range). */
-  configure(choices: { talkMode: TalkMode; vadThreshold: number; micDeviceId: string }): void {
+  configure(choices: {
+    talkMode: TalkMode;
+    vadThreshold: number;
+    micDeviceId: string;
+    processing: MicProcessing;
+  }): void {
     this.mode = choices.talkMode;
+    this.processing = choices.processing;
     this.threshold = choices.vadThreshold;
     this.micDeviceId = choices.micDeviceId;
     this.pttHeld = false;
@@ -51,6 +61,9 @@ export class TalkControl {
   }
   get microphoneId(): string {
     return this.micDeviceId;
+  }
+  get micProcessing(): MicProcessing {
+    return this.processing;
   }
   get talkMode(): TalkMode {
     return this.mode;
@@ -73,8 +86,7 @@ export class TalkControl {
 
   /** Creates and publishes the microphone track, starts metering, and closes the gate. */
   async open(): Promise<void> {
-    this.track = await this.context.deps.createLocalAudioTrack(micCaptureOptions(this.micDeviceId));
-    await this.context.participant().publishTrack(this.track, { source: Track.Source.Microphone });
+    await this.publishNewTrack();
     await this.startMonitor();
     await this.setTalking(false);
     this.vad.start();
@@ -97,10 +109,24 @@ export class TalkControl {
       // would reopen the microphone for it).
       this.track = null;
     }
-    this.track = await this.context.deps.createLocalAudioTrack(micCaptureOptions(this.micDeviceId));
-    await this.context.participant().publishTrack(this.track, { source: Track.Source.Microphone });
+    await this.publishNewTrack();
     await this.startMonitor();
     await this.setTalking(wasTalking);
+  }
+
+  /**
+   * Applies new processing to the live track without leaving the room: the device is captured
+   * anew with the engine's constraints, RNNoise is put in or taken out, and the meter follows.
+   */
+  async setProcessing(next: MicProcessing): Promise<void> {
+    const steps = processingSteps(this.processing, next);
+    this.processing = next;
+    const track = this.track;
+    if (!track) return;
+    if (steps.processor === 'detach') await track.stopProcessor();
+    if (steps.reacquire) await track.restartTrack(micCaptureOptions(this.micDeviceId, next));
+    if (steps.processor === 'attach') await this.attachSuppressor(track);
+    if (steps.reacquire) await this.startMonitor();
   }
 
   /** Stops metering and the loop, closes and stops the track. */
@@ -173,8 +199,29 @@ export class TalkControl {
     this.context.state.set({ levelStalled: this.vad.isStalled() });
   }
 
+  private async publishNewTrack(): Promise<void> {
+    const options = micCaptureOptions(this.micDeviceId, this.processing);
+    const track = await this.context.deps.createLocalAudioTrack(options);
+    this.track = track;
+    await this.context.participant().publishTrack(track, { source: Track.Source.Microphone });
+    if (this.processing.noiseSuppression) await this.attachSuppressor(track);
+  }
+
+  /** RNNoise on the published track; without it (it failed to load) the call goes on unfiltered. */
+  private async attachSuppressor(track: LocalAudioTrack): Promise<void> {
+    const ctx = this.context.audioContext();
+    if (!ctx) return;
+    try {
+      track.setAudioContext(ctx);
+      await track.setProcessor(new SuppressionProcessor(ctx, this.context.deps.createSuppressor));
+    } catch (err) {
+      console.warn('Noise suppression could not start:', err);
+    }
+  }
+
   private startMonitor(): Promise<void> {
-    return this.monitor.start(this.context.audioContext(), this.micDeviceId, {
+    const { micDeviceId, processing } = this;
+    return this.monitor.start(this.context.audioContext(), micDeviceId, processing, {
       sample: (level, at) => {
         this.vad.sample(level, at);
         this.context.sampled(at);

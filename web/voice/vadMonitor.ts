@@ -1,4 +1,4 @@
-import { MIC_PROCESSING } from './roomOptions';
+import { engineConstraints, type MicProcessing } from '../services/micProcessing';
 
 export type GetUserMedia = (constraints: MediaStreamConstraints) => Promise<MediaStream>;
 
@@ -10,8 +10,9 @@ export type GetUserMedia = (constraints: MediaStreamConstraints) => Promise<Medi
 export async function openMonitorStream(
   getUserMedia: GetUserMedia,
   micDeviceId: string,
+  processing: MicProcessing,
 ): Promise<MediaStream> {
-  const audio: MediaTrackConstraints = { ...MIC_PROCESSING };
+  const audio: MediaTrackConstraints = engineConstraints(processing);
   if (micDeviceId !== '') audio.deviceId = { exact: micDeviceId };
   try {
     return await getUserMedia({ video: false, audio });

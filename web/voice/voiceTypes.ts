@@ -15,6 +15,9 @@ export interface VoiceConnectOptions {
   vadThreshold?: number;
   masterVolume?: number;
   playerVolumes?: Record<string, number>;
+  noiseSuppression?: boolean;
+  echoCancellation?: boolean;
+  autoGainControl?: boolean;
 }
 
 /** One row of the nearby list: a member of the interest set. */

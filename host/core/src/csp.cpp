@@ -63,9 +63,12 @@ std::string escape_attribute(std::string_view text) {
 std::string build_policy_text(const Deployment& deployment) {
     std::string connect = "connect-src 'self'";
     for (const auto& address : deployment.connect_src) connect += " " + address;
+    // 'wasm-unsafe-eval' lets the page compile WebAssembly (the microphone's noise suppressor,
+    // fetched from the page's own files); it allows no eval of script text.
     return "default-src 'self'; " + connect +
            "; img-src 'self' data: blob:; media-src 'self' blob: mediastream:; "
-           "style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline'; "
+           "style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline' "
+           "'wasm-unsafe-eval'; "
            "worker-src 'self' blob:; form-action 'none'";
 }
 

@@ -17,11 +17,12 @@ NonceSource counting_nonces() {
 }
 
 TEST(Policy, DirectivesInOrderWithTheDeploymentAddresses) {
-    EXPECT_EQ(build_policy_text(local_deployment()),
-              "default-src 'self'; connect-src 'self' http://127.0.0.1:8080 ws://127.0.0.1:7880; "
-              "img-src 'self' data: blob:; media-src 'self' blob: mediastream:; "
-              "style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline'; "
-              "worker-src 'self' blob:; form-action 'none'");
+    EXPECT_EQ(
+        build_policy_text(local_deployment()),
+        "default-src 'self'; connect-src 'self' http://127.0.0.1:8080 ws://127.0.0.1:7880; "
+        "img-src 'self' data: blob:; media-src 'self' blob: mediastream:; "
+        "style-src 'self' 'unsafe-inline'; script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; "
+        "worker-src 'self' blob:; form-action 'none'");
 }
 
 TEST(Policy, ParseAndSerializeRoundTripIgnoringExtraSpaceAndEmptyParts) {
@@ -33,7 +34,8 @@ TEST(Policy, ScriptHashesFollowTheExistingSources) {
     const std::string_view hashes[] = {"'sha256-a='", "'sha256-b='"};
     auto out = apply_policy(build_policy_text(local_deployment()), hashes, "<html></html>",
                             counting_nonces());
-    EXPECT_NE(out.policy.find("script-src 'self' 'unsafe-inline' 'sha256-a=' 'sha256-b='"),
+    EXPECT_NE(out.policy.find(
+                  "script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval' 'sha256-a=' 'sha256-b='"),
               std::string::npos)
         << out.policy;
     EXPECT_NE(out.policy.find("style-src 'self' 'unsafe-inline';"), std::string::npos);

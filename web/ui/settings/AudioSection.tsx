@@ -4,7 +4,7 @@ import { DeviceSelect } from './DeviceSelect';
 import { CheckboxRow, Section, SettingsRow, WideRow } from './rows';
 import { PercentSlider } from '../PercentSlider';
 
-/** "Audio": devices, master volume and panning. */
+/** "Audio": devices, microphone cleaning, master volume and panning. */
 export function AudioSection(props: {
   settings: ClientSettings;
   onChange: (next: ClientSettings) => void;
@@ -44,6 +44,7 @@ export function AudioSection(props: {
           onChange={(masterVolume) => change({ masterVolume })}
         />
       </WideRow>
+      <MicCleaningRows settings={settings} change={change} />
       <CheckboxRow
         label="3D-Raumklang (experimentell)"
         hint="Entfernungs-Lautstärke ist immer aktiv. Links/Rechts aus Bewegung — experimentell."
@@ -51,5 +52,35 @@ export function AudioSection(props: {
         onChange={(spatial3d) => change({ spatial3d })}
       />
     </Section>
+  );
+}
+
+/** Noise suppression, echo cancellation and gain control of the microphone. */
+function MicCleaningRows(props: {
+  settings: ClientSettings;
+  change: (patch: Partial<ClientSettings>) => void;
+}) {
+  const { settings, change } = props;
+  return (
+    <>
+      <CheckboxRow
+        label="Rauschunterdrückung"
+        hint="Filtert Tastatur, Lüfter und Rauschen aus dem Mikro, bevor andere es hören."
+        checked={settings.noiseSuppression}
+        onChange={(noiseSuppression) => change({ noiseSuppression })}
+      />
+      <CheckboxRow
+        label="Echounterdrückung"
+        hint="Verhindert, dass andere sich über deine Lautsprecher selbst hören."
+        checked={settings.echoCancellation}
+        onChange={(echoCancellation) => change({ echoCancellation })}
+      />
+      <CheckboxRow
+        label="Automatische Lautstärke"
+        hint="Gleicht leises und lautes Sprechen am Mikro aus."
+        checked={settings.autoGainControl}
+        onChange={(autoGainControl) => change({ autoGainControl })}
+      />
+    </>
   );
 }

@@ -180,6 +180,19 @@ describe('SettingsSheet', () => {
     expect(onChange.mock.calls[0]![0].debug).toBe(true);
   });
 
+  it.each<[string, 'noiseSuppression' | 'echoCancellation' | 'autoGainControl']>([
+    ['Rauschunterdrückung', 'noiseSuppression'],
+    ['Echounterdrückung', 'echoCancellation'],
+    ['Automatische Lautstärke', 'autoGainControl'],
+  ])('%s is on by default and turns off alone', (label, field) => {
+    const onChange = vi.fn();
+    render(<Harness onChange={onChange} />);
+    fireEvent.click(screen.getByText(label));
+    const next = onChange.mock.calls[0]![0] as ClientSettings;
+    expect(next[field]).toBe(false);
+    expect({ ...next, [field]: true }).toEqual(defaultSettings());
+  });
+
   it.each([
     [undefined, false, null, 'Updates aktualisieren automatisch die App und starten sie neu.'],
     [vi.fn(), false, { kind: 'idle', version: '0.1.7' } as const, 'Version 0.1.7'],

@@ -1,4 +1,5 @@
 import { useMicLevel } from '../../services/micLevel';
+import { micProcessingOf } from '../../services/micProcessing';
 import type { ClientSettings } from '../../services/settings';
 import { MAX_PTT_RELEASE_DELAY_MS } from '../../services/settings';
 import {
@@ -26,7 +27,9 @@ export function TalkSection(props: {
   const { settings, capture, voiceConnected } = props;
   const vad = settings.talkMode === 'vad';
   // The sheet opens the microphone itself only when no voice session measures it already.
-  const preview = useMicLevel(props.open && vad && !voiceConnected, settings.microphoneId);
+  const previewOn = props.open && vad && !voiceConnected;
+  const processing = micProcessingOf(settings);
+  const preview = useMicLevel(previewOn, settings.microphoneId, processing);
   const shownLevel = voiceConnected ? props.localLevel : preview.level;
   const levelPercent = Math.min(100, Math.round(shownLevel * 100));
   const shortcut = formatShortcut(settings.pttShortcut);

@@ -1,5 +1,6 @@
 import { useCallback } from 'react';
 import { messageOf } from '../../services/errors';
+import { micProcessingOf, sameMicProcessing } from '../../services/micProcessing';
 import { toggleMute, volumeChanged } from '../../services/playerMute';
 import { clampVolume, type ClientSettings } from '../../services/settings';
 import type { TestSpeakerApi, VoiceSessionApi } from '../voice';
@@ -73,6 +74,12 @@ function applyToSession(
     targets.forgetFallback('microphone');
     session
       .setMicrophone(next.microphoneId)
+      .catch((e: unknown) => targets.onError(messageOf(e, 'MIC_SWITCH_FAILED')));
+  }
+  const processing = micProcessingOf(next);
+  if (!sameMicProcessing(micProcessingOf(previous), processing)) {
+    session
+      .setMicProcessing(processing)
       .catch((e: unknown) => targets.onError(messageOf(e, 'MIC_SWITCH_FAILED')));
   }
   if (next.outputDeviceId !== previous.outputDeviceId) {

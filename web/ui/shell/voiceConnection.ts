@@ -2,6 +2,7 @@ import { isDesktopHost } from '../../host/detect';
 import { isUnauthorized, type BackendUser } from '../../services/api';
 import { retryWithBackoff, type Retrier } from '../../services/backoff';
 import { messageOf } from '../../services/errors';
+import { micProcessingOf } from '../../services/micProcessing';
 import { IDLE_VOICE } from '../../voice/voiceState';
 import { connectDetails } from '../debug';
 import type { VoiceLinkEvent, VoiceSessionApi } from '../voice';
@@ -177,6 +178,7 @@ export class VoiceConnection {
       vadThreshold: settings.vadThreshold,
       masterVolume: settings.masterVolume,
       playerVolumes: settings.playerVolumes,
+      ...micProcessingOf(settings),
     });
     return { token, settings };
   }

@@ -1,3 +1,4 @@
+import type { MicProcessing } from '../../services/micProcessing';
 import { vi } from 'vitest';
 import type { BackendUser, SessionCheck } from '../../services/api';
 import type { WorldFrame, WorldPosition } from '../../services/world';
@@ -58,6 +59,7 @@ export class FakeSession implements VoiceSessionApi {
   setVadThreshold = vi.fn();
   setMasterVolume = vi.fn();
   setMicrophone = vi.fn(async (_id: string) => {});
+  setMicProcessing = vi.fn(async (_processing: MicProcessing) => {});
   setOutputDevice = vi.fn(async (_id: string) => {});
   setPlayerVolume = vi.fn((id: string, value: number) => {
     this.volumes[id] = value;

@@ -1,3 +1,4 @@
+import type { MicProcessing } from '../../services/micProcessing';
 import type { TalkMode } from '../../services/settings';
 import type { WorldPlayer, WorldPosition } from '../../services/world';
 import type { VoiceStateSource } from '../../voice/voiceState';
@@ -22,6 +23,8 @@ export interface VoiceSessionApi {
   setVadThreshold(value: number): void;
   setMasterVolume(value: number): void;
   setMicrophone(deviceId: string): Promise<void>;
+  /** Noise suppression, echo cancellation and gain control, applied without reconnecting. */
+  setMicProcessing(processing: MicProcessing): Promise<void>;
   setOutputDevice(deviceId: string): Promise<void>;
   setPlayerVolume(id: string, value: number): void;
   /** Remote audio publications this client receives. */

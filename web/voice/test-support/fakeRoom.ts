@@ -65,6 +65,24 @@ export class FakeLocalTrack {
     this.isMuted = false;
     return this;
   });
+  /** The processor the SDK would run, or null; `processingCalls` records every change. */
+  readonly processingCalls: string[] = [];
+  processor: unknown = null;
+  audioContext: unknown = null;
+  readonly setAudioContext = vi.fn((ctx: unknown) => {
+    this.audioContext = ctx;
+  });
+  readonly setProcessor = vi.fn(async (processor: unknown) => {
+    this.processingCalls.push('setProcessor');
+    this.processor = processor;
+  });
+  readonly stopProcessor = vi.fn(async () => {
+    this.processingCalls.push('stopProcessor');
+    this.processor = null;
+  });
+  readonly restartTrack = vi.fn(async (_options?: unknown) => {
+    this.processingCalls.push('restartTrack');
+  });
   stop(): void {
     this.stopped = true;
   }

@@ -1,7 +1,8 @@
 import type { LocalAudioTrack, Room } from 'livekit-client';
 import { vi } from 'vitest';
 import { VoiceSession, type VoiceSessionDeps } from '../session';
-import { FakeAudioContext, FakeLevelNode, asReal } from './fakeAudio';
+import type { SuppressorNode } from '../../services/suppressor';
+import { FakeAudioContext, FakeLevelNode, FakeNode, asReal } from './fakeAudio';
 import { FakeLocalTrack, FakeRoom } from './fakeRoom';
 
 /**
@@ -14,6 +15,7 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
   const statuses: string[] = [];
   const timers = new Set<() => void>();
   const levelNodes: FakeLevelNode[] = [];
+  const suppressors: { node: FakeNode; destroy: ReturnType<typeof vi.fn> }[] = [];
   const clock = { now: 0 };
   const monitorTrack = Object.assign(new EventTarget(), { stop: vi.fn() });
   const monitorStream = { getTracks: () => [monitorTrack], getAudioTracks: () => [monitorTrack] };
@@ -30,6 +32,11 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
       const node = new FakeLevelNode(framesPerPost);
       levelNodes.push(node);
       return asReal<AudioWorkletNode>(node);
+    }),
+    createSuppressor: vi.fn(async () => {
+      const suppressor = { node: new FakeNode(), destroy: vi.fn() };
+      suppressors.push(suppressor);
+      return asReal<SuppressorNode>(suppressor);
     }),
     startTimer: (callback) => {
       timers.add(callback);
@@ -56,7 +63,18 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
       node.port.deliver(value);
     }
   };
-  const parts = { session, room, ctx, tracks, statuses, deps, timers, levelNodes, clock };
+  const parts = {
+    session,
+    room,
+    ctx,
+    tracks,
+    statuses,
+    deps,
+    timers,
+    levelNodes,
+    suppressors,
+    clock,
+  };
   return { ...parts, tick, level, monitorTrack };
 }
 
