@@ -9,15 +9,17 @@ namespace brakmoor {
 
 class CommandRouter;
 class HostBridge;
+class PushToTalk;
 
 // The one window "main": a web view showing the embedded client, with the host bridge attached.
 class MainWindow : public QWebEngineView {
   public:
-    MainWindow(QWebEngineProfile* profile, CommandRouter& router);
+    // `ptt` is disarmed whenever a foreign document takes the page.
+    MainWindow(QWebEngineProfile* profile, CommandRouter& router, PushToTalk& ptt);
     HostBridge* bridge() const { return bridge_; }
 
   private:
-    void attach_bridge(CommandRouter& router);
+    void attach_bridge(CommandRouter& router, PushToTalk& ptt);
     HostBridge* bridge_ = nullptr;
 };
 
