@@ -12,8 +12,10 @@ const CommandSpec* find_command(std::string_view command) {
 
 std::string command_table_typescript() {
     std::string text =
-        "// Generated from the host's command table (host/core/include/brakmoor/command_table.h) by\n"
-        "// build/host/core/command_table_ts; core_tests fails while this file differs. Do not edit.\n"
+        "// Generated from the host's command table (host/core/include/brakmoor/command_table.h) "
+        "by\n"
+        "// build/host/core/command_table_ts; core_tests fails while this file differs. Do not "
+        "edit.\n"
         "\n"
         "/** Where a page event goes: every listener, or the listeners of one window label. */\n"
         "export type HostEventTarget = { kind: 'Any' } | { kind: 'AnyLabel'; label: string };\n"

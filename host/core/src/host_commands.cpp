@@ -13,8 +13,7 @@ void register_ptt(CommandRouter& router, PushToTalk& ptt) {
     router.add("set_ptt_passthrough", [&ptt](const json& args, const Responder& reply) {
         auto shortcut = required_string(args, "set_ptt_passthrough", "shortcut");
         if (shortcut.index() == arg_error) return reply.reject(std::get<arg_error>(shortcut));
-        if (auto error = ptt.arm(std::get<arg_value>(shortcut)))
-            return reply.reject(*error);
+        if (auto error = ptt.arm(std::get<arg_value>(shortcut))) return reply.reject(*error);
         reply.resolve(nullptr);
     });
     router.add("clear_ptt_passthrough", [&ptt](const json&, const Responder& reply) {

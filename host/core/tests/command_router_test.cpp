@@ -40,9 +40,7 @@ struct RecordingPtt : PushToTalk {
 
 class HostCommandsTest : public testing::Test {
   protected:
-    void SetUp() override {
-        register_host_commands(router, events, shell, ptt);
-    }
+    void SetUp() override { register_host_commands(router, events, shell, ptt); }
 
     // Invokes from the main window's embedded page and returns the settled result message.
     json call(const std::string& command, json args, PageOrigin origin = PageOrigin::embedded) {

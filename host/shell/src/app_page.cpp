@@ -73,16 +73,17 @@ QWebEnginePage* AppPage::createWindow(WebWindowType) {
 
 void detach_bridge_from_foreign_documents(QWebEnginePage* page, QWebChannel* channel,
                                           PushToTalk& ptt) {
-    QObject::connect(page, &QWebEnginePage::urlChanged, page, [page, channel, &ptt](const QUrl& url) {
-        const bool own = is_app_origin(url);
-        if (!own && page->webChannel()) {
-            page->setWebChannel(nullptr);
-            ptt.disarm();
-            qWarning("a foreign document loaded in the main window: host bridge detached");
-        } else if (own && !page->webChannel()) {
-            page->setWebChannel(channel, QWebEngineScript::MainWorld);
-        }
-    });
+    QObject::connect(
+        page, &QWebEnginePage::urlChanged, page, [page, channel, &ptt](const QUrl& url) {
+            const bool own = is_app_origin(url);
+            if (!own && page->webChannel()) {
+                page->setWebChannel(nullptr);
+                ptt.disarm();
+                qWarning("a foreign document loaded in the main window: host bridge detached");
+            } else if (own && !page->webChannel()) {
+                page->setWebChannel(channel, QWebEngineScript::MainWorld);
+            }
+        });
 }
 
 }  // namespace brakmoor

@@ -16,7 +16,8 @@ struct CommandSpec {
 
 // Every command the host knows. The main window's grant is this list, the router accepts handlers
 // only for names in it (and the program does not start while one lacks a handler), and the page's
-// typed invoke is generated from it, so a command cannot be added in one place and missed in another.
+// typed invoke is generated from it, so a command cannot be added in one place and missed in
+// another.
 inline constexpr std::string_view no_args = "Record<string, never>";
 inline constexpr std::array<CommandSpec, 15> command_table{{
     {"set_ptt_passthrough", "allow-set-ptt-passthrough", "{ shortcut: string }", "null"},
