@@ -42,10 +42,10 @@ for entry in json.load(open(sys.argv[1])):
   done <"$cache/files"
   ((${#todo[@]} == 0)) && return 0
   printf '%s\0' "${todo[@]}" | xargs -0 -n 1 -P "${BRAKMOOR_BUILD_JOBS:-2}" bash -c '
-    file="$1"; cache="$2"; context="$3"; db="$4"
+    cache="$1"; context="$2"; db="$3"; file="$4"
     key="$cache/$(printf "%s" "$file" | sha256sum | cut -c1-16)-$(sha256sum <"$file" | cut -c1-16)-$context"
     if clang-tidy --quiet -p "$db" "$file" >"$key.log" 2>&1; then mv "$key.log" "$key"
-    else cat "$key.log"; rm -f "$key.log"; exit 1; fi' _ {} "$cache" "$context" "$db"
+    else cat "$key.log"; rm -f "$key.log"; exit 1; fi' _ "$cache" "$context" "$db"
 }
 
 "$1"

@@ -22,6 +22,7 @@ TEST(CommandTable, NamesAndPermissionsAreUnique) {
     }
 }
 
+#ifndef _WIN32  // checked on the build machine; a cross-built test runs elsewhere
 // The page's typed bridge is generated from the table; a command added on one side only fails here.
 TEST(CommandTable, PageTypesAreGeneratedFromTheTable) {
     std::ifstream file(BRAKMOOR_COMMANDS_TS, std::ios::binary);
@@ -32,6 +33,7 @@ TEST(CommandTable, PageTypesAreGeneratedFromTheTable) {
         << BRAKMOOR_COMMANDS_TS << " is out of date: regenerate it with "
         << "build/host/core/command_table_ts > web/host/commands.ts";
 }
+#endif
 
 struct NullPort : PagePort {
     void post(nlohmann::json) override {}
