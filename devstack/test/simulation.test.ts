@@ -28,6 +28,30 @@ describe('world simulation', () => {
     assert.ok(moved > 1000, 'players spend much of the time moving');
   });
 
+  it('keeps the odd-numbered ids and the second near spawn, the other even ones far out', () => {
+    const world = new World(8);
+    // Steam id suffix → whether that player must stay within earshot of spawn.
+    const near = new Map([
+      ['001', true],
+      ['002', true],
+      ['003', true],
+      ['004', false],
+      ['005', true],
+      ['006', false],
+      ['007', true],
+      ['008', false],
+    ]);
+    for (let tick = 0; tick < 3000; tick++) {
+      world.tick(0.1);
+      for (const p of world.frame().players) {
+        const d = distanceM(p.position, { x: 0, z: 0 });
+        const wanted = near.get(p.steam_id.slice(-3));
+        if (wanted) assert.ok(d <= 70, `${p.steam_id} at ${Math.round(d)} m`);
+        else assert.ok(d >= 120 && d <= 480, `${p.steam_id} at ${Math.round(d)} m`);
+      }
+    }
+  });
+
   it('lists a signed-in player only while a stream is open, and keeps their position', () => {
     const world = new World(1);
     world.ensureHuman('76561198000000042', 'Hanne');

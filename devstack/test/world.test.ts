@@ -121,6 +121,19 @@ describe('world stream', () => {
       frames(got.events)[0].players.find((p) => p.steam_id === id),
       undefined,
     );
+
+    // A silent one (its bot never speaks) is marked so in the control state only.
+    const bad = await call('POST', '/control/players', { json: { silent: 'yes' } });
+    assert.equal(bad.status, 400);
+    const quiet = await call('POST', '/control/players', { json: { silent: true } });
+    assert.equal(quiet.body.silent, true);
+    got = await readStream(streamUrl, token, (events) => events.length >= 1);
+    const listed = frames(got.events)[0].players.find((p) => p.steam_id === quiet.body.steam_id);
+    assert.deepEqual(Object.keys(listed ?? {}).sort(), ['name', 'position', 'steam_id']);
+    assert.equal(
+      (await call('DELETE', `/control/players/${String(quiet.body.steam_id)}`)).status,
+      204,
+    );
   });
 
   it('shows another signed-in player only while their stream is open', async () => {

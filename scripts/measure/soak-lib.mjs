@@ -98,12 +98,14 @@ export function slope(points) {
   return den === 0 ? NaN : num / den;
 }
 
-/** JSON calls to the dev backend (REST and control API). */
+/** JSON calls to the dev backend (REST and control API), with a client token where given. */
 export function backend(base) {
-  return async (method, route, body) => {
+  return async (method, route, body, bearer) => {
+    const headers = body === undefined ? {} : { 'Content-Type': 'application/json' };
+    if (bearer) headers.Authorization = `Bearer ${bearer}`;
     const res = await fetch(base + route, {
       method,
-      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      headers,
       body: body === undefined ? undefined : JSON.stringify(body),
       signal: AbortSignal.timeout(10_000),
     });

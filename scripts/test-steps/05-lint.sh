@@ -8,6 +8,7 @@ source "$root/scripts/test-lib.sh"
 check "clang-format (host)" "$root/scripts/lint-host.sh" format
 check "clang-tidy (host)" "$root/scripts/lint-host.sh" tidy
 check "no file over 300 lines (host, outside tests)" "$root/scripts/lint-host.sh" size
+check "README key list matches config/keys.json" node "$root/scripts/keys-readme.mjs" --check
 check "tsc (web)" bash -c "cd '$root/web' && npx tsc -p ."
 check "eslint (web)" bash -c "cd '$root/web' && npx eslint ."
 check "prettier (web)" bash -c "cd '$root/web' && npx prettier --check ."

@@ -26,8 +26,8 @@ pids+=($!)
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 export DISPLAY="$display"
 
-# The window that has the focus while we type: xev prints every key it receives.
-xev -event keyboard -name ptt-focus-target >"$xev_log" 2>&1 &
+# The window that has the focus while we type: xev prints every key and button it receives.
+xev -event keyboard -event button -name ptt-focus-target >"$xev_log" 2>&1 &
 pids+=($!)
 window=""
 for _ in $(seq 50); do
@@ -35,6 +35,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 xdotool windowfocus --sync "$window"
+xdotool mousemove --window "$window" 20 20  # clicks go to the window under the pointer
 
 "$build/ptt_hook/ptt_x11_tests" 2>&1 | tee "$log"
 passed="$(grep -oE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)"
@@ -45,4 +46,8 @@ failed="$(grep -oE '^\[  FAILED  \] [0-9]+ tests?,' "$log" | grep -oE '[0-9]+' |
 r_presses="$(grep -A2 '^KeyPress event' "$xev_log" | grep -c 'keysym 0x72, r)')"
 echo "key presses of r seen by the focused window: $r_presses"
 check "keys still reach the focused window" test "$r_presses" -ge 10
+# Likewise every side-button click reached the window under the pointer.
+side_clicks="$(grep -A3 '^ButtonPress event' "$xev_log" | grep -cE 'button (8|9),')"
+echo "side-button presses seen by the window: $side_clicks"
+check "side buttons still reach the window" test "$side_clicks" -ge 6
 echo "$((passed + CHECK_PASS)) passed, $((failed + CHECK_FAIL)) failed"

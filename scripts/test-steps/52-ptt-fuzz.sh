@@ -15,7 +15,7 @@ build_or_fail "fuzz build" "$root/scripts/cmake-preset.sh" fuzz ptt_shortcut_fuz
 # Seeds: the shapes of text the grammar cares about.
 i=0
 for seed in "R" "Control+Shift+R" "CommandOrControl+Space" "Alt+F4" "F05" "Digit5" "KeyR" " Esc " \
-  "Control++R" "R+" "Numpad1" $'\u00a0CapsLock\u3000'; do
+  "Control++R" "R+" "Numpad1" "Shift+Mouse5" "ControlRight" "Mouse1" $'\u00a0CapsLock\u3000'; do
   printf '%s' "$seed" >"$corpus/seed$((i++))"
 done
 fuzz_dir="$root/host/ptt_hook/fuzz"

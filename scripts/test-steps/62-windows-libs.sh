@@ -12,9 +12,12 @@ unset DISPLAY  # nothing here needs a window
 
 build_or_fail "cross-build" "$root/scripts/windows/build-libs.sh"
 start_wine_prefix "$root/build/windows-libs-wine"
+# Windows need a graphics driver; the null one makes them without any display.
+"$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+"$WINESERVER" -w
 
 for exe in core/core_tests ptt_hook/ptt_hook_tests ptt_hook/ptt_hook_alloc_tests \
-  update/windows/update_windows_tests; do
+  update/windows/update_windows_tests windows/session_end_tests; do
   echo "=== $exe"
   run_gtest "$build/$exe.exe" "$log"
 done

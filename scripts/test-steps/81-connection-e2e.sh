@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Connections that break during a call, in headless Chromium against the local stack started part
 # by part (web/e2e/stack-parts.ts): LiveKit killed and restarted, the backend restarted, a revoked
-# token, the backend down at start, the browser stopped for a minute. The client is built with
+# token, the backend down at start, LiveKit's media ports blocked with nft for 30 s (root, inside
+# the step's own network namespace), the browser stopped for a minute. The client is built with
 # the deployment addresses, so the stack uses its default ports (backend 8080, LiveKit 7880); a
-# stack already running there makes this step fail. Takes about five minutes.
+# stack already running there makes this step fail. Takes about seven minutes.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/test-lib.sh"

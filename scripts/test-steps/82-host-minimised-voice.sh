@@ -7,32 +7,4 @@
 # running there makes this step fail. Takes about three minutes.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-source "$root/scripts/test-lib.sh"
-source "$root/scripts/xvfb.sh"
-
-work="$(mktemp -d /tmp/brakmoor-minimised-e2e.XXXXXX)"
-log="$work/vitest.log"
-finish() {
-  stop_xvfb
-  rm -rf "$work"
-}
-trap finish EXIT
-
-if ! (cd "$root/devstack" && [[ -x .cache/bin/server && -d node_modules ]] || ./ensure-deps.sh) \
-  >"$work/deps.log" 2>&1; then
-  cat "$work/deps.log"
-  echo "0 passed, 1 failed"
-  exit 0
-fi
-if start_xvfb; then
-  trap finish EXIT # start_xvfb installs a trap of its own
-  (cd "$root/web" && npx vitest run \
-    --config vitest.e2e.config.ts e2e/hostMinimisedVoice.e2e.test.ts 2>&1) | tee "$log"
-  stop_xvfb
-else
-  echo " Tests  1 failed (1)" >"$log"
-fi
-
-check "stack stops and frees its ports" ports_free 8080 7880
-
-with_checks "$(vitest_summary "$log")"
+exec "$root/scripts/host-stack-e2e.sh" e2e/hostMinimisedVoice.e2e.test.ts

@@ -5,17 +5,20 @@ import path from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { defaultSettings, SETTINGS_STORAGE_KEY } from '../services/settings';
 import { TOKEN_STORAGE_KEY } from '../services/token';
 import { launchBrowser, screenshot } from './ui-browser';
 import { backendUrl, microphoneMuted, signIn, stack } from './ui-stack';
+import { blockRtc, unblockRtc } from './rtc-block';
 import { StackParts } from './stack-parts';
+import { seededContext } from './ui-session';
 
 /**
  * Connections that break while a player is in a call, against the real stack in Chromium:
  * LiveKit killed and started again, the backend restarted, the token revoked, the backend not
- * up at start, the whole browser stopped for a minute. The client must show each state and
- * come back by itself. Every test signs in its own player in a fresh browser profile.
+ * up at start, LiveKit's media ports blocked for half a minute, the whole browser stopped for a
+ * minute. The client must show each state and come back by itself. Every test signs in its own
+ * player in a fresh browser profile and starts with the whole stack up, whatever the test before
+ * it left behind.
  */
 const webDist = process.env.BRAKMOOR_E2E_WEB_DIST ?? path.resolve(__dirname, '../dist');
 const LOST = 'Verbindung verloren – verbinde neu …';
@@ -35,8 +38,10 @@ describe('connections that break during a call', { timeout: 300_000 }, () => {
     browser = await launchBrowser();
   });
   afterEach(async () => {
+    unblockRtc();
     await context?.close().catch(() => undefined);
     context = null;
+    await parts.ensureAll();
   });
   afterAll(async () => {
     await browser?.close();
@@ -48,22 +53,7 @@ describe('connections that break during a call', { timeout: 300_000 }, () => {
   async function player(options: { serveAppFromDisk?: boolean } = {}) {
     n += 1;
     const who = await signIn(`Probe ${n}`);
-    context = await browser.newContext({ viewport: { width: 480, height: 720 } });
-    const settings = JSON.stringify({
-      ...defaultSettings(),
-      onboardingComplete: true,
-      debug: true,
-    });
-    await context.addInitScript(
-      ([key, value, tokenKey, token]) => {
-        // Only on the first load: what the client does with its storage later is its own.
-        if (sessionStorage.getItem('seeded')) return;
-        localStorage.setItem(key, value);
-        localStorage.setItem(tokenKey, token);
-        sessionStorage.setItem('seeded', '1');
-      },
-      [SETTINGS_STORAGE_KEY, settings, TOKEN_STORAGE_KEY, who.token],
-    );
+    context = await seededContext(browser, who.token, { debug: true });
     if (options.serveAppFromDisk) await serveApp(context);
     const page = await context.newPage();
     return { ...who, page, name: `Probe ${n}` };
@@ -134,6 +124,27 @@ describe('connections that break during a call', { timeout: 300_000 }, () => {
     console.log(`after the LiveKit restart: bot heard again in ${Date.now() - restarted} ms`);
     expect(await page.getByText(LOST).count()).toBe(0);
     await expect.poll(() => microphoneMuted(room, steamId), { timeout: 10000 }).toBe(true);
+  });
+
+  it('shows blocked media ports as lost and hears the bot again once they open', async () => {
+    const { page, steamId } = await player();
+    await inCallNearBot(page, steamId);
+    const blocked = Date.now();
+    blockRtc();
+    try {
+      await page.getByText(LOST).waitFor({ timeout: 60000 });
+      console.log(`media blocked: lost shown after ${Date.now() - blocked} ms`);
+      await screenshot(page, 'connection-lost-ports');
+      await delay(Math.max(0, 30000 - (Date.now() - blocked)));
+    } finally {
+      unblockRtc();
+    }
+    const opened = Date.now();
+    // Nothing is touched: the client (and the bots) find their way back by themselves.
+    await expect.poll(() => remoteLevel(page), { timeout: 120000 }).toBeGreaterThan(0);
+    console.log(`media open again: bot heard in ${Date.now() - opened} ms`);
+    await expect.poll(() => page.getByText(LOST).count(), { timeout: 30000 }).toBe(0);
+    await expect.poll(() => microphoneMuted(room, steamId), { timeout: 30000 }).toBe(true);
   });
 
   it('says the world data stopped while the backend restarts, and recovers', async () => {

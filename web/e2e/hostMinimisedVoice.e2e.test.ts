@@ -1,22 +1,10 @@
-import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
-import { RoomServiceClient, TrackType } from 'livekit-server-sdk';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { defaultSettings, SETTINGS_STORAGE_KEY } from '../services/settings';
-import { TOKEN_STORAGE_KEY } from '../services/token';
-import {
-  clickButton,
-  freshDataHome,
-  hasButton,
-  startHost,
-  stopHost,
-  type RunningHost,
-} from './hostProcess';
-import { StackParts, livekitPort } from './stack-parts';
-import { signIn, stack } from './ui-stack';
+import { stopHost, type RunningHost } from './hostProcess';
+import { HostVoiceStack } from './hostVoiceStack';
 import { loudThenQuietWav } from './voice-wav';
 
 /**
@@ -34,7 +22,6 @@ const POLL_MS = 200;
 // Open for longer than a burst plus most of a silence means a silence went by with the gate open.
 const LONGEST_OPEN_S = LOUD_S + 3;
 
-const webDist = process.env.BRAKMOOR_E2E_WEB_DIST ?? path.resolve(__dirname, '../dist');
 const xdotool = (...args: string[]) => execFileSync('xdotool', args).toString().trim();
 
 interface Watch {
@@ -46,33 +33,14 @@ interface Watch {
 }
 
 describe('desktop host minimised with voice activation', { timeout: 240_000 }, () => {
-  const work = mkdtempSync(path.join(tmpdir(), 'brakmoor-minimised-'));
-  const parts = new StackParts(work, webDist);
-  const rooms = new RoomServiceClient(`http://127.0.0.1:${livekitPort}`, 'devkey', 'secret');
-  let windowManager: ChildProcess | undefined;
+  const voice = new HostVoiceStack('brakmoor-minimised-');
   let host: RunningHost | undefined;
-  let room = '';
 
-  beforeAll(async () => {
-    windowManager = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' });
-    await parts.startLivekit();
-    await parts.startBackend();
-    room = (await stack.state()).room;
-  });
+  beforeAll(() => voice.start());
   afterAll(async () => {
     if (host) await stopHost(host);
-    await parts.stopAll();
-    windowManager?.kill();
-    rmSync(work, { recursive: true, force: true });
+    await voice.stop();
   });
-
-  /** The player's microphone track as the server sees it: muted, open, or not published. */
-  async function serverMuted(identity: string): Promise<boolean | null> {
-    const participants = await rooms.listParticipants(room);
-    const player = participants.find((p) => p.identity === identity);
-    const track = player?.tracks.find((t) => t.type === TrackType.AUDIO);
-    return track ? track.muted : null;
-  }
 
   /** Polls the server for `seconds` and counts the openings and closings of the microphone. */
   async function watchServer(identity: string, seconds: number): Promise<Watch> {
@@ -81,7 +49,7 @@ describe('desktop host minimised with voice activation', { timeout: 240_000 }, (
     let last: boolean | null = null;
     let openSince: number | null = null;
     while (Date.now() < end) {
-      const muted = await serverMuted(identity);
+      const muted = await voice.serverMuted(identity);
       const now = Date.now();
       seen.polls++;
       if (muted === null) seen.unpublished++;
@@ -98,28 +66,13 @@ describe('desktop host minimised with voice activation', { timeout: 240_000 }, (
   }
 
   it('opens in every speech burst and closes in every silence while minimised', async () => {
-    const microphone = path.join(work, 'microphone.wav');
+    const microphone = path.join(voice.work, 'microphone.wav');
     writeFileSync(microphone, loudThenQuietWav(LOUD_S, QUIET_S));
-    const { token, steamId } = await signIn('Minimised Speaker');
-    host = await startHost(freshDataHome(), {
-      QTWEBENGINE_CHROMIUM_FLAGS: [
-        '--use-fake-device-for-media-stream',
-        '--use-fake-ui-for-media-stream',
-        `--use-file-for-fake-audio-capture=${microphone}`,
-        // Inside a network namespace the server cannot use mDNS-hidden candidates.
-        '--disable-features=WebRtcHideLocalIpsWithMdns',
-      ].join(' '),
-    });
-    const settings = { ...defaultSettings(), onboardingComplete: true, talkMode: 'vad' };
-    await host.page.evaluate(`
-      localStorage.setItem(${JSON.stringify(SETTINGS_STORAGE_KEY)}, ${JSON.stringify(JSON.stringify(settings))});
-      localStorage.setItem(${JSON.stringify(TOKEN_STORAGE_KEY)}, ${JSON.stringify(token)});`);
-    await host.page.send('Page.reload');
-    await host.page.waitFor(hasButton('Voice verbinden'), 30000);
-
-    await clickButton(host, 'Voice verbinden');
-    await host.page.waitFor(hasButton('Voice trennen'), 30000);
-    await expect.poll(() => serverMuted(steamId), { timeout: 15000 }).not.toBeNull();
+    const connected = await voice.connectedHost('Minimised Speaker', { talkMode: 'vad' }, [
+      `--use-file-for-fake-audio-capture=${microphone}`,
+    ]);
+    host = connected.host;
+    const steamId = connected.steamId;
 
     const window = xdotool('search', '--sync', '--onlyvisible', '--name', '^Brakmoor$');
     xdotool('windowminimize', '--sync', window.split('\n')[0]);

@@ -86,6 +86,22 @@ export class StackParts {
     await this.startBots();
   }
 
+  /**
+   * Starts whichever part is not running (the bots anew after LiveKit), so that a test which
+   * failed half-way through a restart leaves the next one a whole stack.
+   */
+  async ensureAll(): Promise<void> {
+    const livekit = this.running('livekit');
+    if (!livekit) await this.startLivekit();
+    if (!this.running('backend')) await this.startBackend();
+    if (!livekit || !this.running('bots')) await this.startBots();
+  }
+
+  private running(part: Part): boolean {
+    const child = this.procs.get(part);
+    return !!child && child.exitCode === null && child.signalCode === null;
+  }
+
   /** Ends a part: SIGKILL stands in for a crash, SIGTERM for an orderly restart. */
   async stop(part: Part, signal: NodeJS.Signals = 'SIGTERM'): Promise<void> {
     const child = this.procs.get(part);

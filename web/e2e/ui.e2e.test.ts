@@ -1,16 +1,23 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, openPage, screenshot } from './ui-browser';
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, screenshot } from './ui-browser';
+import { signedInPage } from './ui-session';
 import { backendUrl, microphoneMuted, stack } from './ui-stack';
 
-/** The browser client against the running local stack, driven as a new user would. */
-describe('web client in Chromium against the local stack', () => {
+/**
+ * The browser client against the running local stack, driven as a new user would. Every test
+ * stands alone: its own browser profile and, where signing in is not what it tests, its own player
+ * signed in through the control API; so one failure is one failure. The bounds are generous, for a
+ * loaded machine; none of them is a speed check.
+ */
+const bot = { id: '76561199000000001', name: 'Aldric' };
+const wait = { timeout: 60000 };
+
+describe('web client in Chromium against the local stack', { timeout: 300_000 }, () => {
   let browser: Browser;
-  let page: Page;
   let room: string;
-  let ownId = '';
-  const bot = { id: '76561199000000001', name: 'Aldric' };
-  const button = (name: string | RegExp) => page.getByRole('button', { name, exact: true });
+  let context: BrowserContext | null = null;
+  let n = 0;
 
   beforeAll(async () => {
     await stack.reset();
@@ -22,122 +29,174 @@ describe('web client in Chromium against the local stack', () => {
       if (p.steam_id !== bot.id) await stack.place(p.steam_id, 40000 + i * 1000, 40000);
     }
     browser = await launchBrowser();
-    page = await openPage(browser);
+  });
+  afterEach(async () => {
+    await context?.close().catch(() => undefined);
+    context = null;
   });
   afterAll(async () => {
     await browser?.close();
     await stack.reset().catch(() => undefined);
   });
 
+  const button = (page: Page, name: string | RegExp) =>
+    page.getByRole('button', { name, exact: true });
+
+  /** A fresh profile on a page of the app, nobody signed in. */
+  async function freshPage(): Promise<Page> {
+    context = await browser.newContext({ viewport: { width: 480, height: 720 } });
+    return context.newPage();
+  }
+
+  /** A player of this test's own, signed in; `settings` are stored before the first load. */
+  async function signedIn(settings: Parameters<typeof signedInPage>[2] = {}) {
+    n += 1;
+    const name = `Probe ${n}`;
+    const session = await signedInPage(browser, name, settings);
+    context = session.context;
+    return { ...session, name };
+  }
+
+  /** Puts the player beside the bot (10 m) and connects voice. */
+  async function inCall(page: Page, steamId: string): Promise<void> {
+    await expect
+      .poll(async () => (await stack.state()).players.some((p) => p.steam_id === steamId), wait)
+      .toBe(true);
+    await stack.place(steamId, 0, 0);
+    await stack.place(bot.id, 1000, 0);
+    await button(page, 'Voice verbinden').click();
+    await button(page, 'Voice trennen').waitFor(wait);
+  }
+
   it('leads a first start through the wizard to the login card', async () => {
-    await page.goto(`${backendUrl}/app/`);
-    await page.getByRole('heading', { name: 'Willkommen bei den Brakmoor' }).waitFor();
+    const page = await freshPage();
+    await page.goto(`${backendUrl}/app/`, wait);
+    await page.getByRole('heading', { name: 'Willkommen bei den Brakmoor' }).waitFor(wait);
     await screenshot(page, 'wizard-welcome');
     for (const step of ['devices', 'talk', 'audio']) {
-      await button('Weiter').click();
+      await button(page, 'Weiter').click();
       await screenshot(page, `wizard-${step}`);
     }
-    await button('Einrichtung abschließen').click();
-    await button('Anmelden').waitFor();
+    await button(page, 'Einrichtung abschließen').click();
+    await button(page, 'Anmelden').waitFor(wait);
     expect(await page.locator('.subtitle').textContent()).toBe('Sprachchat · web');
     await screenshot(page, 'login');
   });
 
   it('signs in through the approval page opened with the code', async () => {
+    const page = await freshPage();
+    await page.addInitScript(() => {
+      if (!localStorage.getItem('brakmoor-voice-settings'))
+        localStorage.setItem(
+          'brakmoor-voice-settings',
+          JSON.stringify({ onboardingComplete: true }),
+        );
+    });
+    await page.goto(`${backendUrl}/app/`, wait);
+    await button(page, 'Anmelden').waitFor(wait);
     // The site opens without an opener, so watch the whole context for the new page.
-    const opened = page.context().waitForEvent('page', { timeout: 15000 });
-    await button('Anmelden').click();
-    const code = await page.locator('.code').textContent({ timeout: 15000 });
+    const opened = page.context().waitForEvent('page', wait);
+    await button(page, 'Anmelden').click();
+    const code = await page.locator('.code').textContent(wait);
     expect(code).toMatch(/^[A-Z0-9]{4}-[A-Z0-9]{4}$/);
     await screenshot(page, 'login-code');
     const approval = await opened;
-    await approval.waitForLoadState('domcontentloaded', { timeout: 15000 });
+    await approval.waitForLoadState('domcontentloaded', wait);
     expect(approval.url()).toBe(`${backendUrl}/link?code=${code}`);
-    await approval.locator('#name').fill('Testerin', { timeout: 15000 });
-    await approval.getByRole('button', { name: 'Freigeben' }).click({ timeout: 15000 });
+    await approval.locator('#name').fill('Testerin', wait);
+    await approval.getByRole('button', { name: 'Freigeben' }).click(wait);
     // The client's own tab must be in front again, as it is for a person returning to the app.
     await Promise.race([approval.close(), new Promise((r) => setTimeout(r, 5000))]);
     await page.bringToFront();
-    await page.getByRole('heading', { name: 'Testerin' }).waitFor({ timeout: 15000 });
+    await page.getByRole('heading', { name: 'Testerin' }).waitFor(wait);
     await screenshot(page, 'user-card');
-    const me = (await stack.state()).players.find((p) => p.name === 'Testerin');
-    ownId = me!.steam_id;
-    await stack.place(ownId, 0, 0);
-    await stack.place(bot.id, 1000, 0);
+    expect((await stack.state()).players.some((p) => p.name === 'Testerin')).toBe(true);
   });
 
   it('connects voice and lists the nearby bot with its distance and volume', async () => {
-    await button('Voice verbinden').click();
-    await button('Voice trennen').waitFor({ timeout: 20000 });
-    await expect.poll(() => microphoneMuted(room, ownId), { timeout: 10000 }).toBe(true);
+    const { page, steamId } = await signedIn();
+    await inCall(page, steamId);
+    await expect.poll(() => microphoneMuted(room, steamId), wait).toBe(true);
     const row = page.locator('.nearby-row', { hasText: bot.name });
-    await row.waitFor({ timeout: 15000 });
-    await expect.poll(() => row.locator('.nearby-figures').textContent()).toBe('10 m · 100%');
+    await row.waitFor(wait);
+    await expect.poll(() => row.locator('.nearby-figures').textContent(), wait).toBe('10 m · 100%');
     // Its audio arrives once subscribed: the " · still" mark goes.
-    await expect
-      .poll(() => row.locator('.nearby-name').textContent(), { timeout: 15000 })
-      .toBe(bot.name);
+    await expect.poll(() => row.locator('.nearby-name').textContent(), wait).toBe(bot.name);
     expect(await page.getByText('Verbunden · R halten zum Sprechen').count()).toBe(1);
     await screenshot(page, 'connected');
   });
 
   it('stores a moved volume slider for that player', async () => {
-    await page.getByRole('slider', { name: `Lautstärke ${bot.name}` }).fill('50');
+    const { page, steamId } = await signedIn();
+    await inCall(page, steamId);
+    await page.getByRole('slider', { name: `Lautstärke ${bot.name}` }).fill('50', wait);
     const row = page.locator('.nearby-row', { hasText: bot.name });
-    await expect.poll(() => row.locator('.nearby-figures').textContent()).toBe('10 m · 50%');
+    await expect.poll(() => row.locator('.nearby-figures').textContent(), wait).toBe('10 m · 50%');
     const stored = await page.evaluate(() => localStorage.getItem('brakmoor-voice-settings'));
     expect(JSON.parse(stored!).playerVolumes).toEqual({ [bot.id]: 0.5 });
   });
 
   it('opens the microphone while the talk button is held', async () => {
-    const talk = button('R halten');
+    const { page, steamId } = await signedIn();
+    await inCall(page, steamId);
+    await expect.poll(() => microphoneMuted(room, steamId), wait).toBe(true);
+    const talk = button(page, 'R halten');
     await talk.hover();
     await page.mouse.down();
-    await button('Am Sprechen…').waitFor();
-    await expect.poll(() => microphoneMuted(room, ownId), { timeout: 10000 }).toBe(false);
+    await button(page, 'Am Sprechen…').waitFor(wait);
+    await expect.poll(() => microphoneMuted(room, steamId), wait).toBe(false);
     await screenshot(page, 'talking');
     await page.mouse.up();
-    await button('R halten').waitFor();
-    await expect.poll(() => microphoneMuted(room, ownId), { timeout: 10000 }).toBe(true);
+    await button(page, 'R halten').waitFor(wait);
+    await expect.poll(() => microphoneMuted(room, steamId), wait).toBe(true);
   });
 
   it('keeps a settings change across a reload', async () => {
-    await button('Einstellungen').click();
-    await page.getByRole('dialog').waitFor();
+    const { page, steamId, name } = await signedIn();
+    await inCall(page, steamId);
+    await button(page, 'Einstellungen').click();
+    await page.getByRole('dialog').waitFor(wait);
     await page.getByRole('slider', { name: 'Gesamtlautstärke' }).fill('80');
-    await page.getByText('Gesamtlautstärke · 80%').waitFor();
+    await page.getByText('Gesamtlautstärke · 80%').waitFor(wait);
     await screenshot(page, 'settings');
     // Voice activation while connected: the meter follows the session's own level.
     await page.getByRole('combobox', { name: 'Modus' }).selectOption('vad');
     const live = page.locator('.live-level');
-    await expect.poll(() => live.textContent()).toMatch(/^Live-Pegel [1-9]\d*% \(verbunden\)/);
+    await expect
+      .poll(() => live.textContent(), wait)
+      .toMatch(/^Live-Pegel [1-9]\d*% \(verbunden\)/);
     await screenshot(page, 'settings-voice-activation');
     await page.getByRole('combobox', { name: 'Modus' }).selectOption('ptt');
-    await page.reload();
-    await page.getByRole('heading', { name: 'Testerin' }).waitFor();
-    await button('Einstellungen').click();
-    await page.getByText('Gesamtlautstärke · 80%').waitFor();
-    await button('Schließen').click();
+    await page.reload(wait);
+    await page.getByRole('heading', { name }).waitFor(wait);
+    await button(page, 'Einstellungen').click();
+    await page.getByText('Gesamtlautstärke · 80%').waitFor(wait);
+    await button(page, 'Schließen').click();
   });
 
   it('shows the world list and the remote levels in debug mode', async () => {
-    await button('Einstellungen').click();
+    // The bot's volume stored at 50 %, as a player who turned it down before.
+    const { page, steamId } = await signedIn({ playerVolumes: { [bot.id]: 0.5 } });
+    await expect
+      .poll(async () => (await stack.state()).players.some((p) => p.steam_id === steamId), wait)
+      .toBe(true);
+    await stack.place(steamId, 0, 0);
+    await stack.place(bot.id, 1000, 0);
+    await button(page, 'Einstellungen').click();
     await page.getByText('Debug-Info').click();
-    await button('Schließen').click();
+    await button(page, 'Schließen').click();
     expect(await page.locator('.subtitle').textContent()).toBe('Sprachchat · Debug · web');
     const world = page.locator('section', { hasText: 'Welt (Interesse)' }).locator('pre');
-    await expect
-      .poll(() => world.textContent(), { timeout: 10000 })
-      .toContain(`${bot.id}  ·  10 m`);
-    expect(await world.textContent()).toContain(`${ownId}  ·  you`);
-    await button('Voice verbinden').click();
-    await button('Voice trennen').waitFor({ timeout: 20000 });
+    await expect.poll(() => world.textContent(), wait).toContain(`${bot.id}  ·  10 m`);
+    expect(await world.textContent()).toContain(`${steamId}  ·  you`);
+    await button(page, 'Voice verbinden').click();
+    await button(page, 'Voice trennen').waitFor(wait);
     const status = page.locator('pre', { hasText: 'url=' });
     expect(await status.textContent()).toContain('PTT: hold R (this window)');
     // 10 m gives a distance gain of 0.875; with the stored 50 % that is 44 %.
     const remote = page.locator('.remote-level', { hasText: bot.id });
     await expect
-      .poll(() => remote.locator('p').textContent(), { timeout: 15000 })
+      .poll(() => remote.locator('p').textContent(), wait)
       .toBe(`${bot.id} · 10 m · gain 44%`);
     await expect
       .poll(
@@ -145,20 +204,20 @@ describe('web client in Chromium against the local stack', () => {
           remote
             .locator('.level-fill')
             .evaluate((el) => parseFloat((el as HTMLElement).style.width)),
-        {
-          timeout: 15000,
-        },
+        wait,
       )
       .toBeGreaterThan(0);
     await screenshot(page, 'debug');
   });
 
   it('disconnects voice and signs out', async () => {
-    await button('Voice trennen').click();
-    await button('Voice verbinden').waitFor();
+    const { page, steamId } = await signedIn();
+    await inCall(page, steamId);
+    await button(page, 'Voice trennen').click();
+    await button(page, 'Voice verbinden').waitFor(wait);
     await screenshot(page, 'disconnected');
-    await button('Abmelden').click();
-    await button('Anmelden').waitFor();
+    await button(page, 'Abmelden').click();
+    await button(page, 'Anmelden').waitFor(wait);
     expect(await page.evaluate(() => localStorage.getItem('brakmoor_client_token'))).toBeNull();
     await screenshot(page, 'signed-out');
   });

@@ -15,6 +15,7 @@ export type UpdateMetadata = {
   date?: string;
   body?: string;
   rawJson: Record<string, unknown>;
+  installable?: boolean;
 };
 
 /** Every host command with the shape of its arguments and of its result. */
@@ -25,6 +26,10 @@ export type HostCommands = {
   };
   'clear_ptt_passthrough': {
     args: Record<string, never>;
+    result: null;
+  };
+  'set_tray_state': {
+    args: { state: 'disconnected' | 'connected' | 'talking'; muted?: boolean; closeToTray?: boolean };
     result: null;
   };
   'plugin:app|version': {

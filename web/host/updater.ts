@@ -19,6 +19,8 @@ export class Update extends Resource {
   readonly date?: string;
   readonly body?: string;
   readonly rawJson: Record<string, unknown>;
+  /** False when this build of the host cannot install updates (it says so with the offer). */
+  readonly installable: boolean;
   readonly #options: CheckOptions;
 
   constructor(metadata: UpdateMetadata, options: CheckOptions) {
@@ -28,6 +30,7 @@ export class Update extends Resource {
     this.date = metadata.date;
     this.body = metadata.body;
     this.rawJson = metadata.rawJson;
+    this.installable = metadata.installable !== false;
     this.#options = options;
   }
 

@@ -24,6 +24,10 @@ const defaults: ClientSettings = {
   masterVolume: 1,
   playerVolumes: {},
   onboardingComplete: false,
+  closeToTray: false,
+  pttMode: 'hold',
+  pttReleaseDelayMs: 150,
+  pttSoundCues: false,
 };
 
 const store = (text: string) => localStorage.setItem(SETTINGS_STORAGE_KEY, text);
@@ -80,6 +84,10 @@ describe('loadSettings', () => {
       masterVolume: 1.5,
       playerVolumes: { '765611': 0.5, b: 0 },
       onboardingComplete: true,
+      closeToTray: true,
+      pttMode: 'toggle',
+      pttReleaseDelayMs: 0,
+      pttSoundCues: true,
     };
     storeJson(record);
     expect(loadSettings()).toEqual(record);
@@ -102,6 +110,15 @@ describe('loadSettings', () => {
     ['spatial3d "true"', 'true', 'spatial3d', false],
     ['debug 1', 1, 'debug', false],
     ['onboardingComplete "yes"', 'yes', 'onboardingComplete', false],
+    ['closeToTray "on"', 'on', 'closeToTray', false],
+    ['closeToTray true', true, 'closeToTray', true],
+    ['pttMode toggle', 'toggle', 'pttMode', 'toggle'],
+    ['pttMode Toggle', 'Toggle', 'pttMode', 'hold'],
+    ['pttReleaseDelayMs 900', 900, 'pttReleaseDelayMs', 500],
+    ['pttReleaseDelayMs −1', -1, 'pttReleaseDelayMs', 0],
+    ['pttReleaseDelayMs 120.6', 120.6, 'pttReleaseDelayMs', 121],
+    ['pttReleaseDelayMs as a string', '200', 'pttReleaseDelayMs', 150],
+    ['pttSoundCues 1', 1, 'pttSoundCues', false],
     ['playerVolumes a string', 'x', 'playerVolumes', {}],
     ['playerVolumes null', null, 'playerVolumes', {}],
     ['playerVolumes a list', [1, 2], 'playerVolumes', {}],
@@ -158,6 +175,10 @@ describe('loadSettings', () => {
               fc.anything(),
             ),
             onboardingComplete: fc.anything(),
+            closeToTray: fc.anything(),
+            pttMode: fc.oneof(fc.constantFrom('hold', 'toggle'), fc.anything()),
+            pttReleaseDelayMs: fc.oneof(fc.double(), fc.anything()),
+            pttSoundCues: fc.anything(),
           },
           { requiredKeys: [] },
         )
@@ -177,11 +198,17 @@ describe('loadSettings', () => {
         expect(typeof s.spatial3d).toBe('boolean');
         expect(typeof s.debug).toBe('boolean');
         expect(typeof s.onboardingComplete).toBe('boolean');
+        expect(typeof s.closeToTray).toBe('boolean');
         expect(s.pttShortcut).toBe(s.pttShortcut.trim());
         expect(s.pttShortcut.length).toBeGreaterThan(0);
         expect(typeof s.microphoneId).toBe('string');
         expect(typeof s.outputDeviceId).toBe('string');
         expect(['ptt', 'vad']).toContain(s.talkMode);
+        expect(['hold', 'toggle']).toContain(s.pttMode);
+        expect(Number.isInteger(s.pttReleaseDelayMs)).toBe(true);
+        expect(s.pttReleaseDelayMs).toBeGreaterThanOrEqual(0);
+        expect(s.pttReleaseDelayMs).toBeLessThanOrEqual(500);
+        expect(typeof s.pttSoundCues).toBe('boolean');
         expect(s.vadThreshold).toBeGreaterThanOrEqual(0);
         expect(s.vadThreshold).toBeLessThanOrEqual(1);
         expect(s.masterVolume).toBeGreaterThanOrEqual(0);
@@ -201,7 +228,7 @@ describe('loadSettings', () => {
 });
 
 describe('saveSettings', () => {
-  it('writes the ten members in table order in one write', () => {
+  it('writes the members in table order in one write', () => {
     const spy = vi.spyOn(Storage.prototype, 'setItem');
     const record: ClientSettings = { ...defaults, playerVolumes: { a: 0.5 } };
     const scrambled = Object.fromEntries(Object.entries(record).reverse()) as ClientSettings;
@@ -211,7 +238,8 @@ describe('saveSettings', () => {
     expect(localStorage.getItem(SETTINGS_STORAGE_KEY)).toBe(
       '{"spatial3d":false,"debug":false,"pttShortcut":"R","microphoneId":"","outputDeviceId":"",' +
         '"talkMode":"ptt","vadThreshold":0.06,"masterVolume":1,"playerVolumes":{"a":0.5},' +
-        '"onboardingComplete":false}',
+        '"onboardingComplete":false,"closeToTray":false,"pttMode":"hold","pttReleaseDelayMs":150,' +
+        '"pttSoundCues":false}',
     );
   });
 

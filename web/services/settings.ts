@@ -4,8 +4,13 @@
  */
 
 export type TalkMode = 'ptt' | 'vad';
+/** Push-to-talk: the microphone is open while the key is held, or each press opens or closes it. */
+export type PttMode = 'hold' | 'toggle';
 
-/** The ten persisted fields, in the order in which they are written to storage. */
+/** Longest wait after the key's release before the microphone closes (ms). */
+export const MAX_PTT_RELEASE_DELAY_MS = 500;
+
+/** The persisted fields, in the order in which they are written to storage. */
 export interface ClientSettings {
   spatial3d: boolean;
   debug: boolean;
@@ -17,6 +22,13 @@ export interface ClientSettings {
   masterVolume: number;
   playerVolumes: Record<string, number>;
   onboardingComplete: boolean;
+  /** Desktop host: closing the window keeps the program running in the tray. */
+  closeToTray: boolean;
+  pttMode: PttMode;
+  /** Hold mode: the microphone stays open this long after the release, 0 to 500 ms. */
+  pttReleaseDelayMs: number;
+  /** Short local tones when the microphone opens and closes; never sent to anyone. */
+  pttSoundCues: boolean;
 }
 
 export const SETTINGS_STORAGE_KEY = 'brakmoor-voice-settings';
@@ -35,6 +47,10 @@ export const DEFAULT_SETTINGS: Readonly<ClientSettings> = Object.freeze({
   masterVolume: 1,
   playerVolumes: Object.freeze({}) as Record<string, number>,
   onboardingComplete: false,
+  closeToTray: false,
+  pttMode: 'hold',
+  pttReleaseDelayMs: 150,
+  pttSoundCues: false,
 });
 
 /** A fresh copy of the defaults with its own empty `playerVolumes`. */
@@ -50,6 +66,11 @@ export function clampVolume(value: unknown, fallback: number): number {
 /** `fallback` for a non-number or non-finite value, else the value limited to [0, 1]. */
 export function clampUnit(value: unknown, fallback: number): number {
   return clampNumber(value, fallback, 1);
+}
+
+/** `fallback` for a non-number, else the value rounded and limited to [0, 500] ms. */
+export function clampReleaseDelay(value: unknown, fallback: number): number {
+  return Math.round(clampNumber(value, fallback, MAX_PTT_RELEASE_DELAY_MS));
 }
 
 function clampNumber(value: unknown, fallback: number, max: number): number {
@@ -90,6 +111,10 @@ function repair(raw: unknown): ClientSettings {
     playerVolumes: sanitizePlayerVolumes(raw.playerVolumes),
     onboardingComplete:
       typeof raw.onboardingComplete === 'boolean' ? raw.onboardingComplete : d.onboardingComplete,
+    closeToTray: typeof raw.closeToTray === 'boolean' ? raw.closeToTray : d.closeToTray,
+    pttMode: raw.pttMode === 'toggle' ? 'toggle' : 'hold',
+    pttReleaseDelayMs: clampReleaseDelay(raw.pttReleaseDelayMs, d.pttReleaseDelayMs),
+    pttSoundCues: typeof raw.pttSoundCues === 'boolean' ? raw.pttSoundCues : d.pttSoundCues,
   };
 }
 
@@ -117,6 +142,10 @@ export function saveSettings(settings: ClientSettings): void {
     masterVolume: settings.masterVolume,
     playerVolumes: settings.playerVolumes,
     onboardingComplete: settings.onboardingComplete,
+    closeToTray: settings.closeToTray,
+    pttMode: settings.pttMode,
+    pttReleaseDelayMs: settings.pttReleaseDelayMs,
+    pttSoundCues: settings.pttSoundCues,
   };
   globalThis.localStorage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(ordered));
 }

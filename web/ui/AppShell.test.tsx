@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   defaultSettings,
   loadSettings,
@@ -75,7 +75,9 @@ describe('AppShell voice', () => {
     expect(session.setPttHeld).toHaveBeenLastCalledWith(true);
     expect(screen.getByRole('button', { name: 'Am Sprechen…' }).className).toBe('ptt-on');
     await act(async () => fake.bindings[0].onUp());
-    expect(session.setPttHeld).toHaveBeenLastCalledWith(false);
+    // The release delay keeps the last syllable: still open right after the release.
+    expect(session.setPttHeld).toHaveBeenLastCalledWith(true);
+    await vi.waitFor(() => expect(session.setPttHeld).toHaveBeenLastCalledWith(false));
   });
 
   it('starts one connection when "Voice verbinden" is pressed twice quickly', async () => {

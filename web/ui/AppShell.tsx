@@ -1,3 +1,4 @@
+import { useEffect } from 'react';
 import { isDesktopHost } from '../host/detect';
 import { DebugWorld } from './debug/DebugWorld';
 import { Header } from './main/Header';
@@ -5,9 +6,12 @@ import { LoginCard } from './main/LoginCard';
 import { OfflineCard } from './main/OfflineCard';
 import { UserCard } from './main/UserCard';
 import { OnboardingWizard } from './onboarding/OnboardingWizard';
+import { PttNotice } from './ptt/PttNotice';
 import { SettingsSheet } from './settings/SettingsSheet';
 import { defaultShellDeps, type ShellDeps } from './shell/deps';
 import { useShell } from './shell/useShell';
+import { MutedNotice } from './tray/MutedNotice';
+import { useMicMute, useTrayReport } from './tray/useTray';
 import { UpdateBanner } from './update/UpdateBanner';
 
 /**
@@ -15,8 +19,20 @@ import { UpdateBanner } from './update/UpdateBanner';
  * Its start-up checks, the world stream and the voice connection run under either.
  */
 export function AppShell(props: { deps?: ShellDeps }) {
-  const shell = useShell(props.deps ?? defaultShellDeps);
+  const mic = useMicMute(props.deps ?? defaultShellDeps);
+  const shell = useShell(mic.deps);
   const { settings, user, updater, voice } = shell;
+  useTrayReport({
+    connected: voice.voiceConnected,
+    talking: voice.talking,
+    muted: mic.muted,
+    closeToTray: settings.closeToTray,
+  });
+  // The backend is back: an update check that found nobody at start is tried again.
+  const { retryQuietCheck } = updater;
+  useEffect(() => {
+    if (!shell.offline) retryQuietCheck();
+  }, [shell.offline, retryQuietCheck]);
   if (!settings.onboardingComplete) {
     return <OnboardingWizard initial={settings} onFinish={shell.finishOnboarding} />;
   }
@@ -31,8 +47,10 @@ export function AppShell(props: { deps?: ShellDeps }) {
       />
       <UpdateBanner
         status={updater.updateStatus}
+        shown={updater.bannerShown}
         busy={updater.updateBusy}
         onUpdate={updater.triggerUpdate}
+        onLater={updater.later}
       />
       <SettingsSheet
         open={shell.settingsOpen}
@@ -41,11 +59,14 @@ export function AppShell(props: { deps?: ShellDeps }) {
         onChange={shell.applySettings}
         appVersion={updater.appVersion}
         updateStatus={updater.updateStatus}
-        onCheckUpdate={isDesktopHost() ? updater.triggerUpdate : undefined}
+        onCheckUpdate={isDesktopHost() ? updater.checkUpdate : undefined}
         updateBusy={updater.updateBusy}
         localLevel={voice.localLevel}
         voiceConnected={voice.voiceConnected}
+        pttStatus={shell.pttStatus}
       />
+      {mic.muted && <MutedNotice />}
+      <PttNotice shortcut={settings.pttShortcut} status={shell.pttStatus} />
       {user ? (
         <UserCard shell={shell} />
       ) : shell.offline ? (

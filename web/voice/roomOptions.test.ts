@@ -52,8 +52,8 @@ describe('readConnectOptions', () => {
 });
 
 describe('room and capture options', () => {
-  it('joins without automatic subscription, with adaptive stream, dynacast and voice processing', () => {
-    expect(ROOM_CONNECT_OPTIONS).toEqual({ autoSubscribe: false });
+  it('joins without automatic subscription, with time for a slow media connection, adaptive stream, dynacast, voice processing and DTX', () => {
+    expect(ROOM_CONNECT_OPTIONS).toEqual({ autoSubscribe: false, peerConnectionTimeout: 30_000 });
     expect(ROOM_OPTIONS).toEqual({
       adaptiveStream: true,
       dynacast: true,
@@ -62,6 +62,7 @@ describe('room and capture options', () => {
         echoCancellation: true,
         noiseSuppression: true,
       },
+      publishDefaults: { audioPreset: { maxBitrate: 24_000 }, dtx: true, red: true },
     });
   });
 

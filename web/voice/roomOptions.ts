@@ -1,4 +1,9 @@
-import type { AudioCaptureOptions, RoomConnectOptions, RoomOptions } from 'livekit-client';
+import {
+  AudioPresets,
+  type AudioCaptureOptions,
+  type RoomConnectOptions,
+  type RoomOptions,
+} from 'livekit-client';
 import type { TalkMode, VoiceConnectOptions } from './voiceTypes';
 
 /** Browser voice processing on every capture of the microphone. */
@@ -12,10 +17,20 @@ export const ROOM_OPTIONS: RoomOptions = {
   adaptiveStream: true,
   dynacast: true,
   audioCaptureDefaults: { ...MIC_PROCESSING },
+  // Speech bitrate; DTX sends next to nothing while the microphone is closed or silent, and RED
+  // keeps a lost packet from becoming a gap.
+  publishDefaults: { audioPreset: AudioPresets.speech, dtx: true, red: true },
 };
 
-/** Nothing is received unless the interest set asks for it. */
-export const ROOM_CONNECT_OPTIONS: RoomConnectOptions = { autoSubscribe: false };
+/**
+ * Nothing is received unless the interest set asks for it. The media connection gets twice the
+ * SDK's 15 s: on a machine whose cores the game keeps busy, setting it up (ICE, DTLS, the first
+ * negotiation) can take longer, and the join then failed with "could not establish pc connection".
+ */
+export const ROOM_CONNECT_OPTIONS: RoomConnectOptions = {
+  autoSubscribe: false,
+  peerConnectionTimeout: 30_000,
+};
 
 export const DEFAULT_VAD_THRESHOLD = 0.06;
 export const DEFAULT_MASTER_VOLUME = 1;

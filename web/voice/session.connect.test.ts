@@ -29,7 +29,10 @@ describe('VoiceSession.connect', () => {
       RoomEvent.SignalReconnecting,
       RoomEvent.Reconnected,
     ]);
-    expect(t.room.connect).toHaveBeenCalledWith('ws://lk', 'tok', { autoSubscribe: false });
+    expect(t.room.connect).toHaveBeenCalledWith('ws://lk', 'tok', {
+      autoSubscribe: false,
+      peerConnectionTimeout: 30_000,
+    });
     const [track] = t.tracks;
     expect(t.room.localParticipant.publishTrack).toHaveBeenCalledWith(track, {
       source: Track.Source.Microphone,

@@ -5,6 +5,7 @@ import {
   type LocalAudioTrack,
 } from 'livekit-client';
 import { createLevelNode, type CreateLevelNode } from '../services/levelMeter';
+import { acquireAudioContext } from '../services/sharedAudioContext';
 import { ROOM_OPTIONS } from './roomOptions';
 import type { GetUserMedia } from './vadMonitor';
 
@@ -25,7 +26,7 @@ export function browserDeps(): VoiceSessionDeps {
   return {
     createRoom: () => new Room(ROOM_OPTIONS),
     createLocalAudioTrack: (options) => createLocalAudioTrack(options),
-    createAudioContext: () => new AudioContext(),
+    createAudioContext: acquireAudioContext,
     getUserMedia: (constraints) => navigator.mediaDevices.getUserMedia(constraints),
     createLevelNode,
     startTimer: (callback, ms) => {

@@ -1,4 +1,5 @@
 import type { WorldPosition } from '../services/world';
+import { acquireAudioContext } from '../services/sharedAudioContext';
 import { distanceGain } from './distance';
 import { FacingTracker } from './facing';
 import { configurePanner, placeListener, placePanner } from './panning';
@@ -21,7 +22,7 @@ const copy = (p: WorldPosition): WorldPosition => ({ x: p.x, y: p.y, z: p.z });
 /**
  * A test tone pinned at a world position, placed and attenuated exactly like a remote voice,
  * so one player can hear the distance curve and the panning with nobody else online. It plays
- * through its own context on the default output, independent of any voice connection.
+ * through the shared context on its default output, independent of any voice connection.
  */
 export class SoloTestSpeaker {
   ctx: AudioContext | null = null;
@@ -39,7 +40,7 @@ export class SoloTestSpeaker {
   _lastGain = 0;
   _lastAzimuth = 0;
 
-  constructor(private readonly createContext: () => AudioContext = () => new AudioContext()) {}
+  constructor(private readonly createContext: () => AudioContext = acquireAudioContext) {}
 
   get active(): boolean {
     return this.pinned !== null;

@@ -34,7 +34,8 @@ export class BotVisit {
   private listeners: readonly string[] = [];
   private onGone: (() => void) | undefined;
 
-  constructor(private readonly clip: Int16Array) {}
+  /** Without a clip the bot publishes its track but never sends a sound, like a closed microphone. */
+  constructor(private readonly clip: Int16Array | undefined) {}
 
   /**
    * Joins and publishes. Only `listeners` may subscribe, from the very first moment the track
@@ -57,7 +58,7 @@ export class BotVisit {
     options.source = TrackSource.SOURCE_MICROPHONE;
     await participant.publishTrack(track, options);
     this.running = true;
-    this.playing = this.play();
+    if (this.clip) this.playing = this.play(this.clip);
     this.onGone = onGone;
   }
 
@@ -79,13 +80,13 @@ export class BotVisit {
   }
 
   // captureFrame resolves once the source has room again, which paces the loop in real time.
-  private async play(): Promise<void> {
+  private async play(clip: Int16Array): Promise<void> {
     let at = 0;
     while (this.running) {
       const frame = AudioFrame.create(botSampleRate, 1, frameSamples);
       for (let i = 0; i < frameSamples; i++) {
-        frame.data[i] = this.clip[at];
-        at = (at + 1) % this.clip.length;
+        frame.data[i] = clip[at];
+        at = (at + 1) % clip.length;
       }
       try {
         await this.source.captureFrame(frame);

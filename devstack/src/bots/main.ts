@@ -130,6 +130,7 @@ function reconcile(state: ControlState): void {
       url: state.livekit_url,
       room: state.room,
       listeners: range.listeners,
+      silent: sim.silent === true,
     });
   }
 }

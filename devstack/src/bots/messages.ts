@@ -7,6 +7,7 @@ export type ToWorker =
       url: string;
       room: string;
       listeners: string[];
+      silent: boolean;
     }
   | { kind: 'leave'; steamId: string }
   | { kind: 'allow'; steamId: string; listeners: string[] };

@@ -15,6 +15,7 @@ interface Slot {
   url: string;
   room: string;
   listeners: string[];
+  silent: boolean;
   wanted: boolean;
   joining: boolean;
   visit?: BotVisit;
@@ -55,7 +56,7 @@ function pump(): void {
 
 async function visit(slot: Slot): Promise<void> {
   await leaving.get(slot.steamId);
-  const clip = botClip(rosterEntry(rosterIndex(slot.steamId) ?? 0), mode);
+  const clip = slot.silent ? undefined : botClip(rosterEntry(rosterIndex(slot.steamId) ?? 0), mode);
   const visit = new BotVisit(clip);
   const began = performance.now();
   slot.visit = visit;

@@ -61,7 +61,9 @@ export function addControlRoutes(router: Router, app: App): void {
       const body = await readJsonObject(req);
       const name = optionalString(body, 'name', 64);
       const position = body.position === undefined ? undefined : parsePosition(body.position);
-      sendJson(res, 201, app.world.addSim({ name, position }));
+      if (body.silent !== undefined && typeof body.silent !== 'boolean')
+        throw new HttpError(400, 'silent must be true or false');
+      sendJson(res, 201, app.world.addSim({ name, position, silent: body.silent === true }));
     }),
   );
 

@@ -11,6 +11,7 @@ interface Entity {
   kind: PlayerKind;
   position: Position;
   wanderer?: Wanderer;
+  silent?: boolean;
 }
 
 export interface PlayerState {
@@ -19,6 +20,8 @@ export interface PlayerState {
   kind: PlayerKind;
   online: boolean;
   position: Position;
+  /** A simulated player whose bot joins the voice room but never says anything. */
+  silent?: boolean;
 }
 
 /**
@@ -78,6 +81,7 @@ export class World {
       kind: e.kind,
       online: e.kind === 'sim' || this.isOnline(e.steamId),
       position: { ...e.position },
+      ...(e.silent ? { silent: true } : {}),
     }));
   }
 
@@ -89,7 +93,9 @@ export class World {
    * Adds a simulated player: the next free roster slot unless an index is given. Near ones roam
    * within earshot of the spawn point, the rest far away.
    */
-  addSim(options: { index?: number; name?: string; position?: Position } = {}): PlayerState {
+  addSim(
+    options: { index?: number; name?: string; position?: Position; silent?: boolean } = {},
+  ): PlayerState {
     const index = options.index ?? this.nextFreeRosterIndex();
     const entry = rosterEntry(index);
     if (this.entities.has(entry.steamId)) throw new Error(`player ${entry.steamId} exists`);
@@ -103,6 +109,7 @@ export class World {
       kind: 'sim',
       position,
       wanderer,
+      silent: options.silent === true,
     });
     return this.get(entry.steamId)!;
   }
@@ -155,7 +162,11 @@ export class World {
   }
 }
 
-/** Home area (metres) of the index-th simulated player: even ones near spawn, odd ones far. */
+/**
+ * Home area (metres) of the index-th simulated player (index 0 has the Steam id …001): the even
+ * indices and index 1 near spawn, so …001, …002, …003, …005, …007 are always within earshot there;
+ * the other odd indices (…004, …006, …) far out.
+ */
 function homeFor(index: number, rng: Random): [number, number, number] {
   const angle = rng.between(0, 2 * Math.PI);
   const near = index % 2 === 0 || index === 1;

@@ -31,6 +31,7 @@ std::string command_table_typescript() {
         "  date?: string;\n"
         "  body?: string;\n"
         "  rawJson: Record<string, unknown>;\n"
+        "  installable?: boolean;\n"
         "};\n"
         "\n"
         "/** Every host command with the shape of its arguments and of its result. */\n"

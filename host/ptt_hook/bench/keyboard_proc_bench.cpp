@@ -33,6 +33,31 @@ void NonArmedKey(benchmark::State& state) {
 }
 BENCHMARK(NonArmedKey);
 
+// The mouse procedure's path for everything but the armed button: a move, and a side button while
+// a key is armed. Compare with NonArmedKey, the keyboard's equivalent, from the same run.
+void NonArmedMouseMove(benchmark::State& state) {
+    ArmedController armed;
+    const ControlHeld keys;
+    for (auto _ : state) armed.controller.mouse_proc(0, msg::mousemove, 0, keys);
+}
+BENCHMARK(NonArmedMouseMove);
+
+void NonArmedMouseButton(benchmark::State& state) {
+    ArmedController armed;
+    const ControlHeld keys;
+    for (auto _ : state) armed.controller.mouse_proc(0, msg::xbuttondown, 1, keys);
+}
+BENCHMARK(NonArmedMouseButton);
+
+// A mouse button armed: another button, which takes the lock and compares like a key does.
+void MouseArmedOtherButton(benchmark::State& state) {
+    ArmedController armed;
+    armed.controller.set_ptt_passthrough("Mouse4");
+    const ControlHeld keys;
+    for (auto _ : state) armed.controller.mouse_proc(0, msg::mbuttondown, 0, keys);
+}
+BENCHMARK(MouseArmedOtherButton);
+
 // One press and one release of the armed key: two events, two emissions.
 void ArmedKeyPressAndRelease(benchmark::State& state) {
     ArmedController armed;

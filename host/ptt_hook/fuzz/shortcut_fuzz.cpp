@@ -5,17 +5,16 @@
 #include <string>
 #include <variant>
 
-#include "ptt_hook/key_codes.h"
+#include "ptt_hook/key_table.h"
 #include "ptt_hook/shortcut.h"
 
 namespace {
 
+// A key of the key table that may be bound.
 bool is_grammar_key(std::uint32_t code) {
-    using namespace brakmoor::ptt;
-    return (code >= vk::letter_a && code <= vk::letter_a + 25) ||
-           (code >= vk::digit_0 && code <= vk::digit_0 + 9) ||
-           (code >= vk::f1 && code <= vk::f1 + 23) || code == vk::escape || code == vk::tab ||
-           code == vk::enter || code == vk::space || code == vk::capital;
+    for (const auto& row : brakmoor::ptt::key_rows())
+        if (!row.refused && row.vk == code) return true;
+    return false;
 }
 
 }  // namespace

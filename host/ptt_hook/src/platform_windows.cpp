@@ -9,9 +9,10 @@
 #include "ptt_hook/hook_platform.h"
 #include "ptt_hook/key_codes.h"
 
-// The Windows watch: a low-level keyboard hook (WH_KEYBOARD_LL) on the "ptt-hook" thread. Windows
-// calls the hook procedure from inside that thread's GetMessageW, for every key of the desktop; it
-// looks and always hands the event on with CallNextHookEx, so nothing is swallowed.
+// The Windows watch: a low-level keyboard hook (WH_KEYBOARD_LL) on the "ptt-hook" thread, and for a
+// mouse button a low-level mouse hook (WH_MOUSE_LL) beside it. Windows calls the hook procedures
+// from inside that thread's GetMessageW, for every key and mouse event of the desktop; they look
+// and always hand the event on with CallNextHookEx, so nothing is swallowed.
 namespace brakmoor::ptt {
 namespace {
 
@@ -43,7 +44,25 @@ LRESULT CALLBACK low_level_keyboard_proc(int code, WPARAM message, LPARAM event)
         const auto* record = reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
         if (hook_watchdog)
             hook_watchdog->saw(record->vkCode, message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
-        hook_sink->keyboard_proc(code, static_cast<std::uint32_t>(message), record->vkCode, keys);
+        const PhysicalKey key(record->vkCode, record->scanCode,
+                              (record->flags & LLKHF_EXTENDED) != 0);
+        hook_sink->keyboard_proc(code, static_cast<std::uint32_t>(message), key, keys);
+    }
+    return CallNextHookEx(nullptr, code, message, event);
+}
+
+// Mouse moves, by far the most frequent mouse events, leave at the first compare.
+LRESULT CALLBACK low_level_mouse_proc(int code, WPARAM message, LPARAM event) {
+    if (code >= 0 && hook_sink) {
+        const auto* record = reinterpret_cast<const MSLLHOOKSTRUCT*>(event);
+        const auto button = static_cast<std::uint32_t>(HIWORD(record->mouseData));
+        const ButtonChange change =
+            mouse_button_change(static_cast<std::uint32_t>(message), button);
+        if (change.vk != 0) {
+            static const AsyncKeyState keys;
+            if (hook_watchdog) hook_watchdog->saw(change.vk, change.down);
+            hook_sink->mouse_proc(code, static_cast<std::uint32_t>(message), button, keys);
+        }
     }
     return CallNextHookEx(nullptr, code, message, event);
 }
@@ -75,9 +94,10 @@ struct Unhook {
 };
 using HookHandle = std::unique_ptr<std::remove_pointer_t<HHOOK>, Unhook>;
 
-HHOOK install_hook() {
+HHOOK install_hook(int type = WH_KEYBOARD_LL) {
     HMODULE module = GetModuleHandleW(nullptr);  // null when it fails; the hook may still work
-    return SetWindowsHookExW(WH_KEYBOARD_LL, low_level_keyboard_proc, module, 0);
+    return SetWindowsHookExW(
+        type, type == WH_MOUSE_LL ? low_level_mouse_proc : low_level_keyboard_proc, module, 0);
 }
 
 class WindowsSession final : public HookSession {
@@ -89,9 +109,12 @@ class WindowsSession final : public HookSession {
         PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
         hook_sink = &sink;
         hook_.reset(install_hook());
-        if (!hook_) {
+        if (hook_ && mouse_) mouse_hook_.reset(install_hook(WH_MOUSE_LL));
+        if (!hook_ || (mouse_ && !mouse_hook_)) {
+            const DWORD error = GetLastError();
+            hook_.reset();
             hook_sink = nullptr;
-            return "SetWindowsHookEx failed: " + describe_error(GetLastError());
+            return "SetWindowsHookEx failed: " + describe_error(error);
         }
         hook_watchdog = &watchdog_;
         return std::nullopt;
@@ -114,6 +137,7 @@ class WindowsSession final : public HookSession {
             if (message.hwnd == nullptr && message.message == drop_hook_message) {
                 if (hook_)
                     UnhookWindowsHookEx(hook_.get());  // the handle stays, as Windows leaves it
+                if (mouse_hook_) UnhookWindowsHookEx(mouse_hook_.get());
                 SetEvent(reinterpret_cast<HANDLE>(message.lParam));
                 continue;
             }
@@ -121,6 +145,7 @@ class WindowsSession final : public HookSession {
             DispatchMessageW(&message);
         }
         if (timer) KillTimer(nullptr, timer);
+        mouse_hook_.reset();
         hook_.reset();
         hook_sink = nullptr;
         hook_watchdog = nullptr;
@@ -130,23 +155,41 @@ class WindowsSession final : public HookSession {
         PostThreadMessageW(thread_id, WM_QUIT, 0, 0);  // failure ignored
     }
 
+    void watch_mouse(bool needed) override { mouse_ = needed; }
+
   private:
-    // A deaf hook is replaced by a new one; the key's state then reaches the sink once, so that a
-    // press the deaf hook missed starts now and a release it missed ends the press.
+    // Every period the hook is swapped for a fresh one, which is also the probe: Windows frees a
+    // hook it removes, so the old handle no longer unhooks, and the loss is found without waiting
+    // for a key. No key slips through the swap, as the hooks are called only while this thread
+    // waits for messages. A hook found deaf by the armed key's state is swapped the same way. After
+    // a loss the key's state reaches the sink once, so that a press the dead hook missed starts
+    // now and a release it missed ends the press.
     void watch() {
         static const AsyncKeyState keys;
         const std::uint32_t vk_code = hook_sink ? hook_sink->armed_key() : 0;
         const bool down = vk_code != 0 && keys.is_down(vk_code);
-        if (!watchdog_.check(vk_code, down)) return;
+        const bool deaf = watchdog_.check(vk_code, down);
         HookHandle fresh(install_hook());
-        if (!fresh) return;  // tried again at the next check
+        if (!fresh || !hook_sink) return;  // tried again at the next check
+        HookHandle fresh_mouse;
+        if (mouse_) {
+            fresh_mouse.reset(install_hook(WH_MOUSE_LL));
+            if (!fresh_mouse) return;
+        }
+        const bool removed = hook_ && !UnhookWindowsHookEx(hook_.release());
         hook_ = std::move(fresh);
+        mouse_hook_ = std::move(fresh_mouse);  // the old mouse hook, if any, is removed here
+        if (!deaf && !removed) return;
+        hook_sink->hook_status("lost");
         watchdog_.reinstalled(vk_code, down);
         hook_sink->hook_status("rearmed");
-        hook_sink->keyboard_proc(HC_ACTION, down ? WM_KEYDOWN : WM_KEYUP, vk_code, keys);
+        if (vk_code != 0)
+            hook_sink->keyboard_proc(HC_ACTION, down ? WM_KEYDOWN : WM_KEYUP, vk_code, keys);
     }
 
+    bool mouse_ = false;
     HookHandle hook_;
+    HookHandle mouse_hook_;
     HookWatchdog watchdog_;
 };
 

@@ -17,6 +17,7 @@
 #include "ptt_hook/hook_platform.h"
 #include "ptt_hook/key_codes.h"
 #include "x11_connection_loss.h"
+#include "x11_handles.h"
 #include "x11_key_map.h"
 
 // The X11 watch: XInput2 raw key events, selected on the root window over a display connection of
@@ -30,38 +31,6 @@ constexpr const char* failure_prefix = "XInput2 key watch failed: ";
 // Waits between attempts to get a lost display back: doubling from the first to the last.
 constexpr int first_retry_ms = 250;
 constexpr int last_retry_ms = 5000;
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-bool is_generic_down(std::uint32_t asked, std::uint32_t side_code) {
-    switch (asked) {
-        case vk::control:
-            return side_code == vk::lcontrol || side_code == vk::rcontrol;
-        case vk::menu:
-            return side_code == vk::lmenu || side_code == vk::rmenu;
-        case vk::shift:
-            return side_code == vk::lshift || side_code == vk::rshift;
-        default:
-            return side_code == asked;
-    }
-}
 
 class X11Session final : public HookSession, private KeyStateReader {
   public:
@@ -89,6 +58,8 @@ class X11Session final : public HookSession, private KeyStateReader {
     void seed_held_keys();
     void handle(XEvent& event);
     void handle_raw_key(const XIRawEvent& raw, bool pressed);
+    void handle_raw_button(const XIRawEvent& raw, bool pressed);
+    void watch_mouse(bool needed) override { watch_mouse_ = needed; }
 
     FileDescriptor wake_;
     std::string display_name_;
@@ -98,7 +69,8 @@ class X11Session final : public HookSession, private KeyStateReader {
     int xi_opcode_ = 0;
     int xkb_event_base_ = 0;
     int group_ = 0;
-    std::array<std::uint32_t, 256> vk_of_keycode_{};
+    bool watch_mouse_ = false;
+    std::array<PhysicalKey, 256> key_of_keycode_{};
     std::bitset<256> held_;  // keycodes down, as seen in the raw events
 };
 
@@ -148,6 +120,10 @@ std::optional<std::string> X11Session::select_events() {
     std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> mask{};
     XISetMask(mask.data(), XI_RawKeyPress);
     XISetMask(mask.data(), XI_RawKeyRelease);
+    if (watch_mouse_) {
+        XISetMask(mask.data(), XI_RawButtonPress);
+        XISetMask(mask.data(), XI_RawButtonRelease);
+    }
     XIEventMask events{XIAllMasterDevices, static_cast<int>(mask.size()), mask.data()};
     XISelectEvents(display, DefaultRootWindow(display), &events, 1);
     // Letters follow the active layout: watch group switches and keymap changes.
@@ -160,9 +136,23 @@ std::optional<std::string> X11Session::select_events() {
     return std::nullopt;
 }
 
+// Each keycode as Windows would report its key: the code its symbols name, and the scan code and
+// extended flag of the physical key, found by its XKB name ("AE11", "KPEN"), which no layout and
+// no keycode numbering changes.
 void X11Session::rebuild_key_table() {
-    for (int keycode = 8; keycode < 256; ++keycode)
-        vk_of_keycode_[keycode] = vk_of_keycode(static_cast<KeyCode>(keycode));
+    KeyboardPtr keyboard(XkbGetMap(display_.get(), 0, XkbUseCoreKbd));
+    const bool named = keyboard &&
+                       XkbGetNames(display_.get(), XkbKeyNamesMask, keyboard.get()) == Success &&
+                       keyboard->names && keyboard->names->keys;
+    for (int keycode = 8; keycode < 256; ++keycode) {
+        const auto vk_code = vk_of_keycode(static_cast<KeyCode>(keycode));
+        std::string_view name;
+        if (named && keycode >= keyboard->min_key_code && keycode <= keyboard->max_key_code) {
+            const char* raw = keyboard->names->keys[keycode].name;
+            name = std::string_view(raw, strnlen(raw, XkbKeyNameLength));
+        }
+        key_of_keycode_[static_cast<std::size_t>(keycode)] = key_identity(vk_code, name);
+    }
 }
 
 std::uint32_t X11Session::vk_of_keycode(KeyCode keycode) const {
@@ -187,7 +177,9 @@ void X11Session::seed_held_keys() {
 
 bool X11Session::is_down(std::uint32_t vk_code) const {
     for (int keycode = 0; keycode < 256; ++keycode)
-        if (held_[keycode] && is_generic_down(vk_code, vk_of_keycode_[keycode])) return true;
+        if (held_[static_cast<std::size_t>(keycode)] &&
+            counts_as(vk_code, key_of_keycode_[static_cast<std::size_t>(keycode)].vk))
+            return true;
     return false;
 }
 
@@ -244,6 +236,9 @@ void X11Session::handle(XEvent& event) {
         const auto type = event.xcookie.evtype;
         if (type == XI_RawKeyPress || type == XI_RawKeyRelease)
             handle_raw_key(*static_cast<XIRawEvent*>(event.xcookie.data), type == XI_RawKeyPress);
+        if (type == XI_RawButtonPress || type == XI_RawButtonRelease)
+            handle_raw_button(*static_cast<XIRawEvent*>(event.xcookie.data),
+                              type == XI_RawButtonPress);
         XFreeEventData(display_.get(), &event.xcookie);
         return;
     }
@@ -261,12 +256,20 @@ void X11Session::handle(XEvent& event) {
 }
 
 void X11Session::handle_raw_key(const XIRawEvent& raw, bool pressed) {
-    const int keycode = raw.detail;
-    if (keycode < 0 || keycode > 255) return;
-    const std::uint32_t vk_code = vk_of_keycode_[keycode];
+    if (raw.detail < 0 || raw.detail > 255) return;
+    const auto keycode = static_cast<std::size_t>(raw.detail);
+    const PhysicalKey key = key_of_keycode_[keycode];
     // Like a Windows low-level hook, the key's own state changes after the hook has seen it.
-    if (vk_code != 0) sink_->keyboard_proc(0, pressed ? msg::keydown : msg::keyup, vk_code, *this);
+    if (key.vk != 0) sink_->keyboard_proc(0, pressed ? msg::keydown : msg::keyup, key, *this);
     held_[keycode] = pressed;
+}
+
+// Buttons come as the keys they are bound as; the wheel (buttons 4 to 7) and the left and right
+// buttons name no key.
+void X11Session::handle_raw_button(const XIRawEvent& raw, bool pressed) {
+    if (raw.detail < 0) return;
+    const std::uint32_t vk_code = vk_of_button(static_cast<unsigned int>(raw.detail));
+    if (vk_code != 0) sink_->keyboard_proc(0, pressed ? msg::keydown : msg::keyup, vk_code, *this);
 }
 
 class X11Platform final : public HookPlatform {

@@ -15,13 +15,44 @@ bool is_key_down(std::uint32_t message) {
 }
 bool is_key_up(std::uint32_t message) { return message == msg::keyup || message == msg::syskeyup; }
 
+// The key of the other side, for a lone modifier key: its own class is asked of that key only,
+// so that the main key itself (down or not yet counted as down) never decides.
+std::uint32_t other_side(std::uint32_t main_vk) {
+    switch (main_vk) {
+        case vk::lcontrol:
+            return vk::rcontrol;
+        case vk::rcontrol:
+            return vk::lcontrol;
+        case vk::lmenu:
+            return vk::rmenu;
+        case vk::rmenu:
+            return vk::lmenu;
+        case vk::lshift:
+            return vk::rshift;
+        case vk::rshift:
+            return vk::lshift;
+        case vk::lwin:
+            return vk::rwin;
+        case vk::rwin:
+            return vk::lwin;
+        default:
+            return 0;
+    }
+}
+
 // Exact match: a modifier of the shortcut that is up, or any other modifier that is down, fails.
 // The state is asked in a fixed order; the right Windows key only when the left one is up.
 bool modifiers_match(const PttShortcut& target, const KeyStateReader& keys) {
-    const bool ctrl = keys.is_down(vk::control);
-    const bool alt = keys.is_down(vk::menu);
-    const bool shift = keys.is_down(vk::shift);
-    const bool win = keys.is_down(vk::lwin) || keys.is_down(vk::rwin);
+    const Modifier own = target.modifier_key;
+    const std::uint32_t other = other_side(target.vk_code);
+    auto state = [&](Modifier modifier, std::uint32_t generic) {
+        return own == modifier ? keys.is_down(other) : keys.is_down(generic);
+    };
+    const bool ctrl = state(Modifier::ctrl, vk::control);
+    const bool alt = state(Modifier::alt, vk::menu);
+    const bool shift = state(Modifier::shift, vk::shift);
+    const bool win = own == Modifier::win ? keys.is_down(other)
+                                          : keys.is_down(vk::lwin) || keys.is_down(vk::rwin);
     return ctrl == target.ctrl && alt == target.alt && shift == target.shift && win == target.win;
 }
 
@@ -44,6 +75,7 @@ std::optional<std::string> PttController::set_ptt_passthrough(const std::string&
     auto locked = state_lock_.lock();
     if (locked.poisoned()) return "poisoned lock: another task failed inside";
     state_.target = std::get<PttShortcut>(parsed);
+    mouse_armed_.store(is_mouse_vk(state_.target->vk_code));
     ptt_pressed_.exchange(false);
     return start_hook_thread(locked);
 }
@@ -54,6 +86,7 @@ std::optional<std::string> PttController::start_hook_thread(PoisonableMutex::Gua
     std::promise<HookReport> sender;
     auto receiver = sender.get_future();
     auto session = platform_->new_session();
+    session->watch_mouse(state_.target && is_mouse_vk(state_.target->vk_code));
     std::thread thread;
     try {
         thread = std::thread(&PttController::hook_thread_main, this, session, std::move(sender));
@@ -112,6 +145,7 @@ void PttController::stop_hook_serialised() {
             return;
         }
         state_.target.reset();
+        mouse_armed_.store(false);
         thread_id = std::exchange(state_.hook_thread_id, std::nullopt);
         thread = std::exchange(state_.hook_thread, std::nullopt);
         session = std::exchange(state_.hook_session, nullptr);
@@ -126,11 +160,11 @@ void PttController::stop_hook_serialised() {
     ptt_pressed_.exchange(false);
 }
 
-void PttController::keyboard_proc(int code, std::uint32_t message, std::uint32_t vk_code,
+void PttController::keyboard_proc(int code, std::uint32_t message, PhysicalKey key,
                                   const KeyStateReader& keys) noexcept {
     if (code < 0 || !(is_key_down(message) || is_key_up(message))) return;
     const auto target = copy_target();
-    if (!target || target->vk_code != vk_code) return;
+    if (!target || !is_main_key(*target, key)) return;
     if (is_key_down(message)) {
         // Auto-repeat finds the flag already set and stays quiet.
         if (modifiers_match(*target, keys) && !ptt_pressed_.exchange(true))
@@ -139,6 +173,14 @@ void PttController::keyboard_proc(int code, std::uint32_t message, std::uint32_t
     }
     // The key's own release ends the press whatever the modifiers do by then.
     if (ptt_pressed_.exchange(false)) emit_ptt_state("Released");
+}
+
+void PttController::mouse_proc(int code, std::uint32_t message, std::uint32_t mouse_data,
+                               const KeyStateReader& keys) noexcept {
+    // Moves and the wheel, nearly every mouse event, end at the message check.
+    const ButtonChange change = mouse_button_change(message, mouse_data);
+    if (code < 0 || change.vk == 0 || !mouse_armed_.load(std::memory_order_relaxed)) return;
+    keyboard_proc(code, change.down ? msg::keydown : msg::keyup, change.vk, keys);
 }
 
 std::uint32_t PttController::armed_key() noexcept {

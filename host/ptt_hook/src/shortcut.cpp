@@ -1,30 +1,18 @@
 #include "ptt_hook/shortcut.h"
 
-#include <array>
 #include <optional>
 #include <string>
 
+#include "ascii_case.h"
 #include "ptt_hook/key_codes.h"
+#include "ptt_hook/key_table.h"
 #include "unicode_trim.h"
 
 namespace brakmoor::ptt {
 namespace {
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
-
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-std::uint32_t letter_code(char c) {
-    return vk::letter_a + static_cast<std::uint32_t>(ascii_lower(c) - 'a');
-}
-std::uint32_t digit_code(char c) { return vk::digit_0 + static_cast<std::uint32_t>(c - '0'); }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -34,60 +22,73 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 
 // Sets the flag that `part` names; false when the part is no modifier name.
 bool apply_modifier(std::string_view part, PttShortcut& shortcut) {
-    auto is = [part](std::string_view name) { return equals_ignoring_ascii_case(part, name); };
-    bool* flag = nullptr;
-    if (is("ctrl") || is("control")) flag = &shortcut.ctrl;
-    if (is("alt")) flag = &shortcut.alt;
-    if (is("shift")) flag = &shortcut.shift;
-    if (is("win") || is("cmd") || is("meta") || is("super") || is("command")) flag = &shortcut.win;
-    if (flag) *flag = true;
-    return flag != nullptr;
+    for (const auto& modifier : modifier_names()) {
+        if (!equals_ignoring_ascii_case(part, modifier.name)) continue;
+        switch (modifier.flag) {
+            case Modifier::ctrl:
+                shortcut.ctrl = true;
+                break;
+            case Modifier::alt:
+                shortcut.alt = true;
+                break;
+            case Modifier::shift:
+                shortcut.shift = true;
+                break;
+            case Modifier::win:
+                shortcut.win = true;
+                break;
+            case Modifier::none:
+                break;
+        }
+        return true;
+    }
+    return false;
 }
 
-std::optional<std::uint32_t> named_key_code(std::string_view key) {
-    struct Named {
-        std::string_view name;
-        std::uint32_t code;
-    };
-    static constexpr std::array<Named, 7> names{{{"Esc", vk::escape},
-                                                 {"Escape", vk::escape},
-                                                 {"Tab", vk::tab},
-                                                 {"Enter", vk::enter},
-                                                 {"Return", vk::enter},
-                                                 {"Space", vk::space},
-                                                 {"CapsLock", vk::capital}}};
-    for (const auto& named : names)
-        if (equals_ignoring_ascii_case(key, named.name)) return named.code;
-    return std::nullopt;
-}
-
-// "F1" … "F24", the number read as an unsigned decimal (leading zeros allowed).
-std::optional<std::uint32_t> function_key_code(std::string_view key) {
+// "F" or "f" and a decimal number: "F1" … "F24" with leading zeros allowed. nullopt when the key
+// is no such text; an empty name when it is one but out of range (refused).
+std::optional<std::string> function_key_name(std::string_view key) {
     if (key.size() < 2 || (key[0] != 'F' && key[0] != 'f')) return std::nullopt;
     std::uint32_t number = 0;
     for (char c : key.substr(1)) {
         if (!is_ascii_digit(c)) return std::nullopt;
         number = number * 10 + static_cast<std::uint32_t>(c - '0');
-        if (number > 24) return std::nullopt;  // also keeps long digit runs from overflowing
+        if (number > 24) return std::string();  // also keeps long digit runs from overflowing
     }
-    if (number < 1) return std::nullopt;
-    return vk::f1 - 1 + number;
+    if (number < 1) return std::string();
+    std::string name(1, 'F');
+    if (number >= 10) name.push_back(static_cast<char>('0' + number / 10));
+    name.push_back(static_cast<char>('0' + number % 10));
+    return name;
 }
 
-std::optional<std::uint32_t> key_code(std::string_view key) {
+// The table row of a key name: the "Key" and "Digit" prefixes (written exactly so) name the
+// letter or digit after them, a function key may carry leading zeros; every other name is looked
+// up among the table's names and aliases without regard to ASCII case.
+std::optional<std::size_t> key_row(std::string_view key) {
     if (key.empty()) return std::nullopt;
-    if (auto code = named_key_code(key)) return code;
-    if (auto code = function_key_code(key)) return code;
-    if (key.size() == 1) {
-        if (is_ascii_letter(key[0])) return letter_code(key[0]);
-        if (is_ascii_digit(key[0])) return digit_code(key[0]);
-        return std::nullopt;
+    if (auto function_key = function_key_name(key)) {
+        if (function_key->empty()) return std::nullopt;
+        return find_key_row(*function_key);
     }
     if (key.size() == 6 && key.starts_with("Digit") && is_ascii_digit(key[5]))
-        return digit_code(key[5]);
+        return find_key_row(key.substr(5));
     if (key.size() == 4 && key.starts_with("Key") && is_ascii_letter(key[3]))
-        return letter_code(key[3]);
-    return std::nullopt;
+        return find_key_row(key.substr(3));
+    return find_key_row(key);
+}
+
+bool apply_key(std::string_view key, PttShortcut& shortcut) {
+    const auto index = key_row(key);
+    if (!index) return false;
+    const KeyRow& row = key_rows()[*index];
+    if (row.refused) return false;
+    shortcut.vk_code = row.vk;
+    shortcut.numlock_off_vk = row.numlock_off_vk;
+    shortcut.scan_code = row.by_scan ? row.scan : 0;
+    shortcut.extended = row.extended;
+    shortcut.modifier_key = row.modifier;
+    return true;
 }
 
 std::optional<PttShortcut> parse_parts(std::string_view text) {
@@ -108,13 +109,26 @@ std::optional<PttShortcut> parse_parts(std::string_view text) {
         rest.remove_prefix(plus + 1);
     }
     if (!key) return std::nullopt;
-    auto code = key_code(trim_unicode_space(*key));
-    if (!code) return std::nullopt;
-    shortcut.vk_code = *code;
+    if (!apply_key(trim_unicode_space(*key), shortcut)) return std::nullopt;
     return shortcut;
 }
 
 }  // namespace
+
+bool is_main_key(const PttShortcut& target, const PhysicalKey& key) {
+    // A key event without a scan code (injected by a program that gave none, or the watch's own
+    // report of a key's state) is compared by its virtual-key code alone.
+    if (key.scan == 0)
+        return key.vk == target.vk_code ||
+               (target.numlock_off_vk != 0 && key.vk == target.numlock_off_vk);
+    if (target.scan_code != 0) return key.scan == target.scan_code && !key.extended;
+    if (key.vk == target.vk_code) {
+        if (target.extended == Extended::yes) return key.extended;
+        if (target.extended == Extended::no) return !key.extended;
+        return true;
+    }
+    return target.numlock_off_vk != 0 && key.vk == target.numlock_off_vk && !key.extended;
+}
 
 ShortcutParse parse_shortcut(std::string_view text) {
     if (auto shortcut = parse_parts(text)) return *shortcut;

@@ -2,53 +2,72 @@
 
 #include <X11/keysym.h>
 
-#include "ptt_hook/key_codes.h"
+#include "ptt_hook/key_table.h"
 
 namespace brakmoor::ptt {
+namespace {
+
+struct KeysymRow {
+    unsigned long keysym;
+    std::size_t row;
+};
+constexpr KeysymRow keysym_rows[] = {
+#include "x11_keysyms.inc"
+};
+
+struct XkbKeyRow {
+    std::string_view name;
+    std::size_t row;
+};
+constexpr XkbKeyRow xkb_key_rows[] = {
+#include "x11_xkb_keys.inc"
+};
+
+struct ButtonRow {
+    unsigned int button;
+    std::size_t row;
+};
+constexpr ButtonRow button_rows[] = {
+#include "x11_buttons.inc"
+};
+
+}  // namespace
 
 std::uint32_t vk_from_keysym(unsigned long keysym) {
-    if (keysym >= XK_a && keysym <= XK_z)
-        return vk::letter_a + static_cast<std::uint32_t>(keysym - XK_a);
-    if (keysym >= XK_A && keysym <= XK_Z)
-        return vk::letter_a + static_cast<std::uint32_t>(keysym - XK_A);
-    if (keysym >= XK_0 && keysym <= XK_9)
-        return vk::digit_0 + static_cast<std::uint32_t>(keysym - XK_0);
-    if (keysym >= XK_F1 && keysym <= XK_F24)
-        return vk::f1 + static_cast<std::uint32_t>(keysym - XK_F1);
-    switch (keysym) {
-        case XK_Escape:
-            return vk::escape;
-        case XK_Tab:
-        case XK_ISO_Left_Tab:  // Tab with Shift held on many layouts
-            return vk::tab;
-        case XK_Return:
-        case XK_KP_Enter:  // Windows reports both Enter keys as VK_RETURN
-            return vk::enter;
-        case XK_space:
-            return vk::space;
-        case XK_Caps_Lock:
-            return vk::capital;
-        case XK_Shift_L:
-            return vk::lshift;
-        case XK_Shift_R:
-            return vk::rshift;
-        case XK_Control_L:
-            return vk::lcontrol;
-        case XK_Control_R:
-            return vk::rcontrol;
-        case XK_Alt_L:
-        case XK_Meta_L:
-            return vk::lmenu;
-        case XK_Alt_R:
-        case XK_Meta_R:
-        case XK_ISO_Level3_Shift:  // AltGr, which Windows reports as the right Alt
-            return vk::rmenu;
-        case XK_Super_L:
-            return vk::lwin;
-        case XK_Super_R:
-            return vk::rwin;
+    if (keysym == 0) return 0;
+    for (const auto& entry : keysym_rows)
+        if (entry.keysym == keysym) return key_rows()[entry.row].vk;
+    return 0;
+}
+
+PhysicalKey key_identity(std::uint32_t keysym_vk, std::string_view xkb_name) {
+    for (const auto& entry : xkb_key_rows) {
+        if (entry.name != xkb_name) continue;
+        const KeyRow& row = key_rows()[entry.row];
+        return {keysym_vk != 0 ? keysym_vk : row.vk, row.scan, row.extended == Extended::yes};
+    }
+    return keysym_vk;
+}
+
+std::uint32_t vk_of_button(unsigned int button) {
+    for (const auto& entry : button_rows) {
+        if (entry.button != button) continue;
+        const KeyRow& row = key_rows()[entry.row];
+        return row.refused ? 0 : row.vk;
+    }
+    return 0;
+}
+
+bool counts_as(std::uint32_t asked, std::uint32_t side_code) {
+    switch (asked) {
+        case vk::control:
+            return side_code == vk::lcontrol || side_code == vk::rcontrol;
+        case vk::menu:
+            return side_code == vk::lmenu || side_code == vk::rmenu;
+        case vk::shift:
+            return side_code == vk::lshift || side_code == vk::rshift;
         default:
-            return 0;
+            return side_code == asked;
     }
 }
 

@@ -18,11 +18,11 @@ using States = std::vector<std::string>;
 constexpr std::uint32_t key_r = 0x52;
 constexpr std::uint32_t key_f = 0x46;
 
-KeyEvent down(std::uint32_t vk_code, std::set<std::uint32_t> held = {}) {
-    return {0, msg::keydown, vk_code, std::move(held)};
+KeyEvent down(PhysicalKey key, std::set<std::uint32_t> held = {}) {
+    return {0, msg::keydown, key, std::move(held)};
 }
-KeyEvent up(std::uint32_t vk_code, std::set<std::uint32_t> held = {}) {
-    return {0, msg::keyup, vk_code, std::move(held)};
+KeyEvent up(PhysicalKey key, std::set<std::uint32_t> held = {}) {
+    return {0, msg::keyup, key, std::move(held)};
 }
 
 class PttControllerTest : public ::testing::Test {
@@ -94,12 +94,91 @@ TEST_F(PttControllerTest, TurnsTheArmedKeyIntoPressedAndReleased) {
          "R",
          {down(key_r), up(key_r), down(key_r), up(key_r)},
          {"Pressed", "Released", "Pressed", "Released"}},
+        {"lone right Control",
+         "ControlRight",
+         {down(vk::rcontrol), up(vk::rcontrol)},
+         {"Pressed", "Released"}},
+        {"lone right Control, its own state already counted",
+         "ControlRight",
+         {down(vk::rcontrol, {vk::rcontrol}), up(vk::rcontrol)},
+         {"Pressed", "Released"}},
+        {"lone right Control with left Control held",
+         "ControlRight",
+         {down(vk::rcontrol, {vk::lcontrol}), up(vk::rcontrol, {vk::lcontrol})},
+         {}},
+        {"left Control is not the right one",
+         "ControlRight",
+         {down(vk::lcontrol), up(vk::lcontrol)},
+         {}},
+        {"Shift with a lone right Control",
+         "Shift+ControlRight",
+         {down(vk::rcontrol, {vk::lshift}), up(vk::rcontrol, {vk::lshift})},
+         {"Pressed", "Released"}},
+        {"lone left Alt",
+         "AltLeft",
+         {{0, msg::syskeydown, vk::lmenu, {}}, up(vk::lmenu)},
+         {"Pressed", "Released"}},
+        {"lone right Windows key",
+         "MetaRight",
+         {down(vk::rwin, {vk::rwin}), up(vk::rwin)},
+         {"Pressed", "Released"}},
+        {"number pad 1 with and without NumLock",
+         "Numpad1",
+         {down({0x61, 0x4F, false}), up({0x61, 0x4F, false}), down({0x23, 0x4F, false}),
+          up({0x23, 0x4F, false})},
+         {"Pressed", "Released", "Pressed", "Released"}},
+        {"End is not number pad 1",
+         "Numpad1",
+         {down({0x23, 0x4F, true}), up({0x23, 0x4F, true})},
+         {}},
+        {"number pad Enter is not Enter's only key",
+         "NumpadEnter",
+         {down({0x0D, 0x1C, false}), up({0x0D, 0x1C, false}), down({0x0D, 0x1C, true}),
+          up({0x0D, 0x1C, true})},
+         {"Pressed", "Released"}},
+        {"punctuation by physical key under any layout",
+         "Shift+Minus",
+         {down({0xDB, 0x0C, false}, {vk::lshift}), up({0xDB, 0x0C, false})},
+         {"Pressed", "Released"}},
     };
     for (const auto& scenario : scenarios) {
         arm(scenario.shortcut);
         platform->send(scenario.keys);
         controller.stop_hook();
         EXPECT_EQ(page->take(), scenario.expected) << scenario.name;
+    }
+}
+
+TEST_F(PttControllerTest, MouseButtonsAreKeysAndMovesCostNothing) {
+    testing::FakeKeyboard keys;
+    struct Click {
+        std::string shortcut;
+        std::uint32_t down, up, button;
+        std::set<std::uint32_t> held;
+        States expected;
+    };
+    const std::vector<Click> clicks = {
+        {"Mouse4", msg::xbuttondown, msg::xbuttonup, 1, {}, {"Pressed", "Released"}},
+        {"Mouse5", msg::xbuttondown, msg::xbuttonup, 2, {}, {"Pressed", "Released"}},
+        {"Mouse4", msg::xbuttondown, msg::xbuttonup, 2, {}, {}},
+        {"Mouse3", msg::mbuttondown, msg::mbuttonup, 0, {}, {"Pressed", "Released"}},
+        {"Shift+Mouse5",
+         msg::xbuttondown,
+         msg::xbuttonup,
+         2,
+         {vk::lshift},
+         {"Pressed", "Released"}},
+        {"Shift+Mouse5", msg::xbuttondown, msg::xbuttonup, 2, {}, {}},
+        {"Mouse5", msg::mousemove, msg::mousemove, 2, {}, {}},
+        {"R", msg::xbuttondown, msg::xbuttonup, 1, {}, {}},
+    };
+    for (const auto& click : clicks) {
+        arm(click.shortcut);
+        keys.set_held(click.held);
+        controller.mouse_proc(0, click.down, click.button, keys);
+        controller.mouse_proc(0, click.up, click.button, keys);
+        controller.stop_hook();
+        EXPECT_EQ(page->take(), click.expected) << click.shortcut << " button " << click.button;
     }
 }
 
@@ -142,7 +221,7 @@ TEST_F(PttControllerTest, DisarmingLeavesNothingBehindAndIsHarmlessWhenIdle) {
 TEST_F(PttControllerTest, RefusedTextLeavesTheArmedShortcutArmed) {
     arm("Control+R");
     const auto thread = controller.hook_thread_id();
-    EXPECT_EQ(controller.set_ptt_passthrough("Backspace"), "unsupported PTT key: Backspace");
+    EXPECT_EQ(controller.set_ptt_passthrough("Hyper"), "unsupported PTT key: Hyper");
     EXPECT_EQ(controller.hook_thread_id(), thread);
     EXPECT_EQ(platform->sessions_created(), 1);
     platform->send({down(key_r, {vk::lcontrol}), up(key_r)});

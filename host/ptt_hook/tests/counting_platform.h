@@ -32,6 +32,7 @@ class CountingPlatform final : public HookPlatform {
             --counts_.installed_now_;
         }
         void post_quit(std::uint32_t thread_id) override { real_->post_quit(thread_id); }
+        void watch_mouse(bool needed) override { real_->watch_mouse(needed); }
 
       private:
         std::shared_ptr<HookSession> real_;

@@ -71,7 +71,7 @@ void FakeSession::run_until_quit() {
     bool quit = false;
     while (platform_.next_event(this, event, quit), !quit) {
         platform_.keyboard_.set_held(event.held);
-        sink_->keyboard_proc(event.code, event.message, event.vk_code, platform_.keyboard_);
+        sink_->keyboard_proc(event.code, event.message, event.key, platform_.keyboard_);
         platform_.event_done();
     }
     platform_.watch_ended(this);

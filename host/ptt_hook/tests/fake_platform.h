@@ -32,7 +32,7 @@ class FakeKeyboard final : public KeyStateReader {
 struct KeyEvent {
     int code = 0;
     std::uint32_t message = msg::keydown;
-    std::uint32_t vk_code = 0;
+    PhysicalKey key;
     std::set<std::uint32_t> held;  // keys held while this event arrives
 };
 

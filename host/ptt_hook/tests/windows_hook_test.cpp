@@ -22,7 +22,7 @@ using States = std::vector<std::string>;
 
 struct SeenKey {
     WPARAM message;
-    DWORD vk_code;
+    DWORD vk_code;  // for a mouse event the X button, 0 for the middle one
     friend bool operator==(const SeenKey&, const SeenKey&) = default;
 };
 
@@ -50,6 +50,15 @@ class Observer {
     }
 
   private:
+    static LRESULT CALLBACK mouse_proc(int code, WPARAM message, LPARAM event) {
+        if (code >= 0 && message != WM_MOUSEMOVE) {
+            const auto* record = reinterpret_cast<const MSLLHOOKSTRUCT*>(event);
+            std::lock_guard lock(instance->mutex_);
+            instance->seen_.push_back({message, HIWORD(record->mouseData)});
+            instance->changed_.notify_all();
+        }
+        return CallNextHookEx(nullptr, code, message, event);
+    }
     static LRESULT CALLBACK proc(int code, WPARAM message, LPARAM event) {
         if (code >= 0) {
             const auto* record = reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
@@ -62,6 +71,7 @@ class Observer {
     void run() {
         instance = this;
         HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, proc, GetModuleHandleW(nullptr), 0);
+        HHOOK mouse = SetWindowsHookExW(WH_MOUSE_LL, mouse_proc, GetModuleHandleW(nullptr), 0);
         {
             std::lock_guard lock(mutex_);
             thread_id_ = GetCurrentThreadId();
@@ -69,6 +79,7 @@ class Observer {
         }
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        if (mouse) UnhookWindowsHookEx(mouse);
         if (hook) UnhookWindowsHookEx(hook);
     }
 
@@ -83,9 +94,13 @@ class Observer {
 struct Stroke {
     WORD vk_code;
     bool down;
+    WORD scan = 0;
+    bool extended = false;
 };
 Stroke press(WORD vk_code) { return {vk_code, true}; }
 Stroke release(WORD vk_code) { return {vk_code, false}; }
+Stroke press(WORD vk_code, WORD scan, bool extended) { return {vk_code, true, scan, extended}; }
+Stroke release(WORD vk_code, WORD scan, bool extended) { return {vk_code, false, scan, extended}; }
 
 class WindowsHookTest : public ::testing::Test {
   protected:
@@ -102,13 +117,37 @@ class WindowsHookTest : public ::testing::Test {
             INPUT input{};
             input.type = INPUT_KEYBOARD;
             input.ki.wVk = stroke.vk_code;
-            input.ki.dwFlags = stroke.down ? 0 : KEYEVENTF_KEYUP;
+            input.ki.wScan = stroke.scan;
+            input.ki.dwFlags =
+                (stroke.down ? 0 : KEYEVENTF_KEYUP) | (stroke.extended ? KEYEVENTF_EXTENDEDKEY : 0);
             inputs.push_back(input);
         }
         observer.take();
         ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)),
                   inputs.size());
         ASSERT_TRUE(observer.wait_for(strokes.size())) << "keys did not get through the hook chain";
+    }
+
+    // Clicks a mouse button (0 middle, 1 or 2 the X buttons) down or up; returns once the events
+    // have come through the whole hook chain.
+    void click(const std::vector<std::pair<int, bool>>& buttons) {
+        std::vector<INPUT> inputs;
+        for (const auto& [button, down] : buttons) {
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            if (button == 0) {
+                input.mi.dwFlags = down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
+            } else {
+                input.mi.dwFlags = down ? MOUSEEVENTF_XDOWN : MOUSEEVENTF_XUP;
+                input.mi.mouseData = button == 1 ? XBUTTON1 : XBUTTON2;
+            }
+            inputs.push_back(input);
+        }
+        observer.take();
+        ASSERT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)),
+                  inputs.size());
+        ASSERT_TRUE(observer.wait_for(buttons.size()))
+            << "mouse buttons did not get through the hook chain";
     }
 };
 
@@ -162,6 +201,91 @@ TEST_F(WindowsHookTest, ReportsTheArmedShortcutAndPassesEveryKeyOn) {
     }
 }
 
+TEST_F(WindowsHookTest, NumberPadAndExtendedKeysAreToldApart) {
+    const std::vector<InjectedCase> cases = {
+        {"number pad 1",
+         "Numpad1",
+         {press(VK_NUMPAD1, 0x4F, false), release(VK_NUMPAD1, 0x4F, false)},
+         {"Pressed", "Released"}},
+        {"number pad 1 without NumLock",
+         "Numpad1",
+         {press(VK_END, 0x4F, false), release(VK_END, 0x4F, false)},
+         {"Pressed", "Released"}},
+        {"End is not number pad 1",
+         "Numpad1",
+         {press(VK_END, 0x4F, true), release(VK_END, 0x4F, true)},
+         {}},
+        {"number pad Enter",
+         "NumpadEnter",
+         {press(VK_RETURN, 0x1C, false), release(VK_RETURN, 0x1C, false),
+          press(VK_RETURN, 0x1C, true), release(VK_RETURN, 0x1C, true)},
+         {"Pressed", "Released"}},
+        {"arrow up, not number pad 8",
+         "ArrowUp",
+         {press(VK_UP, 0x48, false), release(VK_UP, 0x48, false), press(VK_UP, 0x48, true),
+          release(VK_UP, 0x48, true)},
+         {"Pressed", "Released"}},
+        {"number pad plus",
+         "NumpadAdd",
+         {press(VK_ADD, 0x4E, false), release(VK_ADD, 0x4E, false)},
+         {"Pressed", "Released"}},
+        {"punctuation by its physical key",
+         "Minus",
+         {press(VK_OEM_4, 0x0C, false), release(VK_OEM_4, 0x0C, false)},
+         {"Pressed", "Released"}},
+        {"a lone right Control",
+         "ControlRight",
+         {press(VK_RCONTROL, 0x1D, true), release(VK_RCONTROL, 0x1D, true)},
+         {"Pressed", "Released"}},
+        {"Backspace",
+         "Backspace",
+         {press(VK_BACK, 0x0E, false), release(VK_BACK, 0x0E, false)},
+         {"Pressed", "Released"}},
+    };
+    for (const auto& test : cases) {
+        ASSERT_EQ(controller.set_ptt_passthrough(test.shortcut), std::nullopt) << test.name;
+        send(test.strokes);
+        const auto seen = observer.take();
+        controller.stop_hook();
+        EXPECT_EQ(page->take(), test.expected) << test.name;
+    }
+}
+
+TEST_F(WindowsHookTest, SideAndMiddleButtonsAreReportedAndPassedOn) {
+    struct ClickCase {
+        std::string shortcut;
+        int button;
+        States expected;
+    };
+    const std::vector<ClickCase> cases = {
+        {"Mouse4", 1, {"Pressed", "Released"}},
+        {"Mouse5", 2, {"Pressed", "Released"}},
+        {"Mouse3", 0, {"Pressed", "Released"}},
+        {"Mouse4", 2, {}},
+        {"R", 1, {}},  // no mouse hook at all
+    };
+    for (const auto& test : cases) {
+        ASSERT_EQ(controller.set_ptt_passthrough(test.shortcut), std::nullopt) << test.shortcut;
+        click({{test.button, true}, {test.button, false}});
+        // The observer hook, after ours in the chain, saw both: nothing was swallowed.
+        const auto seen = observer.take();
+        ASSERT_EQ(seen.size(), 2u) << test.shortcut;
+        EXPECT_EQ(seen[0].vk_code, static_cast<DWORD>(test.button)) << test.shortcut;
+        controller.stop_hook();
+        EXPECT_EQ(page->take(), test.expected) << test.shortcut << " button " << test.button;
+    }
+}
+
+TEST_F(WindowsHookTest, ModifiersWithAMouseButton) {
+    ASSERT_EQ(controller.set_ptt_passthrough("Shift+Mouse5"), std::nullopt);
+    click({{2, true}, {2, false}});
+    send({press(VK_LSHIFT)});
+    click({{2, true}, {2, false}});
+    send({release(VK_LSHIFT)});
+    controller.stop_hook();
+    EXPECT_EQ(page->take(), (States{"Pressed", "Released"}));
+}
+
 TEST_F(WindowsHookTest, AltFArrivesAsASystemKeyAndStillCounts) {
     ASSERT_EQ(controller.set_ptt_passthrough("Alt+F"), std::nullopt);
     send({press(VK_LMENU), press('F'), release('F'), release(VK_LMENU)});
@@ -205,15 +329,29 @@ TEST_F(WindowsHookTest, ArmingTwiceLeavesOneHookAndEndsTheFirstThread) {
 TEST_F(WindowsHookTest, AHookWindowsRemovedSilentlyIsRearmedAndKeysArriveAgain) {
     ASSERT_EQ(controller.set_ptt_passthrough("R"), std::nullopt);
     ASSERT_TRUE(drop_hook_silently(*controller.hook_thread_id()));
-    // The deaf hook misses this press; the watchdog finds the key down but never seen going down,
-    // installs a new hook, tells the page, and the held key counts as pressed.
+    // The deaf hook may miss this press; the watchdog finds the hook gone, installs a new one,
+    // tells the page, and the held key counts as pressed.
     send({press('R')});
-    ASSERT_TRUE(page->wait_for(2)) << "the watchdog did not re-arm the hook";
-    EXPECT_EQ(page->take(), (States{"ptt-hook rearmed", "Pressed"}));
+    ASSERT_TRUE(page->wait_for(3)) << "the watchdog did not re-arm the hook";
+    EXPECT_EQ(page->take(), (States{"ptt-hook lost", "ptt-hook rearmed", "Pressed"}));
     send({release('R'), press('R'), release('R')});
     controller.stop_hook();
     EXPECT_EQ(page->take(), (States{"Released", "Pressed", "Released"}));
     EXPECT_EQ(platform->installed_now(), 0);
+}
+
+TEST_F(WindowsHookTest, AHookRemovedFromOutsideIsRearmedBeforeAnyKeyAndReportedOnce) {
+    ASSERT_EQ(controller.set_ptt_passthrough("R"), std::nullopt);
+    ASSERT_TRUE(drop_hook_silently(*controller.hook_thread_id()));
+    // No key at all: the periodic probe alone finds the hook gone.
+    ASSERT_TRUE(page->wait_for(2)) << "the watchdog did not notice the removed hook";
+    EXPECT_EQ(page->take(), (States{"ptt-hook lost", "ptt-hook rearmed"}));
+    send({press('R'), release('R')});
+    ASSERT_TRUE(page->wait_for(2)) << "the re-armed hook did not report the key";
+    // A few probe periods with the live hook: nothing more is reported.
+    Sleep(3000);
+    controller.stop_hook();
+    EXPECT_EQ(page->take(), (States{"Pressed", "Released"}));
 }
 
 }  // namespace

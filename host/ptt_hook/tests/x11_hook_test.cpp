@@ -71,6 +71,23 @@ TEST_F(X11HookTest, ReportsTheArmedShortcutTypedIntoAnotherWindow) {
         {"Shift+F5", "key shift+F5", {"Pressed", "Released"}, "key shift+F5"},
         {"Space", "key space", {"Pressed", "Released"}, "key space"},
         {"Digit5", "key 5", {"Pressed", "Released"}, "key 5"},
+        {"Numpad1", "key KP_1", {"Pressed", "Released"}, "key KP_1"},
+        {"Numpad1", "key 1", {}, "key KP_1"},
+        {"NumpadEnter", "key Return", {}, "key KP_Enter"},
+        {"NumpadEnter", "key KP_Enter", {"Pressed", "Released"}, "key KP_Enter"},
+        {"NumpadAdd", "key KP_Add", {"Pressed", "Released"}, "key KP_Add"},
+        {"ArrowUp", "key Up", {"Pressed", "Released"}, "key Up"},
+        {"ArrowUp", "key KP_8", {}, "key Up"},
+        {"Backspace", "key BackSpace", {"Pressed", "Released"}, "key BackSpace"},
+        {"Minus", "key minus", {"Pressed", "Released"}, "key minus"},
+        {"Control+ControlRight", "key Control_L", {}, "key Control_R"},
+        // xdotool holds the left Control while it types the right one.
+        {"Control+ControlRight", "key Control_R", {"Pressed", "Released"}, "key Control_R"},
+        {"Mouse4", "click 8", {"Pressed", "Released"}, "click 8"},
+        {"Mouse5", "click 9", {"Pressed", "Released"}, "click 9"},
+        {"Mouse4", "click 9", {}, "click 8"},
+        {"Mouse3", "click 2", {"Pressed", "Released"}, "click 2"},
+        {"Shift+Mouse5", "click 9", {}, "keydown shift click 9 keyup shift"},
     };
     for (const auto& test : cases) {
         ASSERT_EQ(controller.set_ptt_passthrough(test.shortcut), std::nullopt) << test.shortcut;

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -61,10 +62,13 @@ void handle_permissions(QWebEnginePage* page) {
 
 }  // namespace
 
+QString data_folder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" +
+           QString::fromUtf8(identity::identifier.data(), identity::identifier.size());
+}
+
 QWebEngineProfile* create_profile(QObject* parent) {
-    const QString data =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" +
-        QString::fromUtf8(identity::identifier.data(), identity::identifier.size());
+    const QString data = data_folder();
     auto* profile = new QWebEngineProfile(QStringLiteral("brakmoor-voice"), parent);
     profile->setPersistentStoragePath(data + "/webview");
     profile->setCachePath(data + "/webview-cache");
@@ -83,6 +87,15 @@ MainWindow::MainWindow(QWebEngineProfile* profile, CommandRouter& router, PushTo
         move(screen->availableGeometry().center() - rect().center());
     }
     setUrl(QUrl(QStringLiteral("brakmoor://localhost/index.html")));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (keep_on_close_ && keep_on_close_()) {
+        event->ignore();
+        hide();
+        return;
+    }
+    QWebEngineView::closeEvent(event);
 }
 
 void MainWindow::attach_bridge(CommandRouter& router, PushToTalk& ptt) {

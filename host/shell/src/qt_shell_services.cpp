@@ -15,6 +15,7 @@ bool QtShellServices::open_in_browser(const std::string& url) {
 }
 
 void QtShellServices::restart_process() {
+    if (before_restart_) before_restart_();
     QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments_);
     exit_process(0);
 }

@@ -26,6 +26,16 @@
 #include "qt_shell_services.h"
 #include "quit_signals.h"
 #include "setup.h"
+#include "single_instance.h"
+#include "tray.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <QAbstractNativeEventFilter>
+
+#include "session_end.h"
+#endif
 
 namespace brakmoor {
 namespace {
@@ -43,6 +53,21 @@ QStringList process_arguments() {
     return arguments;
 }
 
+#ifdef Q_OS_WIN
+// Qt answers WM_ENDSESSION for its own windows by ending the event loop at once, past the page's
+// beforeunload handlers; the session-end watch quits the clean way instead, so Qt's windows leave
+// that message to it.
+class LeaveSessionEndToWatch final : public QAbstractNativeEventFilter {
+  public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override {
+        if (type != "windows_generic_MSG" || static_cast<MSG*>(message)->message != WM_ENDSESSION)
+            return false;
+        *result = 0;
+        return true;
+    }
+};
+#endif
+
 // Chromium refuses to run its sandbox as root (CI, containers); a normal user keeps it.
 void disable_sandbox_only_for_root() {
     if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
@@ -56,6 +81,20 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
     QApplication::setApplicationName(QString::fromUtf8(identity::product_name.data()));
     QApplication::setApplicationVersion(QString::fromUtf8(identity::version.data()));
 
+    // Before anything heavy: a second start only brings the running window to the front.
+    SingleInstance instance(instance_key(data_folder()));
+    switch (instance.claim(std::chrono::seconds(10))) {
+        case SingleInstance::Outcome::handed_over:
+            return 0;
+        case SingleInstance::Outcome::not_answering:
+            std::fprintf(stderr,
+                         "error while running application: another Brakmoor voice is running "
+                         "but does not answer\n");
+            return 1;
+        case SingleInstance::Outcome::first:
+            break;
+    }
+
     QWebEngineProfile* profile = create_profile(nullptr);
     auto* scheme = new AssetSchemeHandler(*description.assets, description.policy_text, profile);
     profile->installUrlSchemeHandler(asset_scheme, scheme);
@@ -65,9 +104,29 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
     PttWatch ptt(events);
     CommandRouter router(relay);
     QtShellServices shell(arguments.mid(1));
+    shell.before_restart([&instance] { instance.release(); });
     register_host_commands(router, events, shell, ptt);
+    auto tray_sink = std::make_shared<TraySink>();
+    register_tray_command(router, tray_sink);
 
     int code = 0;
+#ifdef Q_OS_WIN
+    // Log-off and shut-down quit like closing the window; the watch holds Windows back until the
+    // profile below has written web storage.
+    CleanQuit* quit_now = nullptr;  // main thread only
+    SessionEndWatch session_end(
+        [&app, &quit_now] {
+            QMetaObject::invokeMethod(
+                &app,
+                [&quit_now] {
+                    if (quit_now) quit_now->request();
+                },
+                Qt::QueuedConnection);
+        },
+        std::chrono::seconds(4));
+    LeaveSessionEndToWatch qt_session_end;
+    app.installNativeEventFilter(&qt_session_end);
+#endif
     {
         MainWindow window(profile, router, ptt);
         relay->attach(std::make_shared<BridgePagePort>(window.bridge()));
@@ -83,11 +142,27 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
         // Armed last: Chromium resets these signals to their defaults while it starts up.
         CleanQuit clean_quit(window, std::chrono::seconds(3));
         QuitSignals quit_signals([&clean_quit](int) { clean_quit.request(); });
+        Tray tray(window, events, [&clean_quit] { clean_quit.request(); });
+        tray_sink->attach(&tray);
+        window.keep_on_close([&tray] { return tray.keeps_window_on_close(); });
+        instance.on_show_requested([&window] { bring_to_front(window); });
+#ifdef Q_OS_WIN
+        quit_now = &clean_quit;
+#endif
         code = app.exec();
+#ifdef Q_OS_WIN
+        quit_now = nullptr;
+#endif
+        instance.on_show_requested(nullptr);
+        window.keep_on_close(nullptr);
+        tray_sink->attach(nullptr);
         ptt.disarm();
         relay->attach(nullptr);
     }
     delete profile;  // after its pages
+#ifdef Q_OS_WIN
+    session_end.finished();
+#endif
     return code;
 }
 

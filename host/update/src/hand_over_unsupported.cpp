@@ -11,6 +11,8 @@ constexpr const char* unsupported =
 
 void ensure_hand_over_supported() { throw UpdateError(unsupported); }
 
+bool hand_over_supported() { return false; }
+
 void hand_over_to_installer(const InstallerCommand&, const std::function<void()>&) {
     throw UpdateError(unsupported);
 }

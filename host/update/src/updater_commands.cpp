@@ -21,7 +21,9 @@ json check_result(long long rid, const FoundUpdate& found) {
     json result = {{"rid", rid},
                    {"currentVersion", found.current_version},
                    {"version", found.version},
-                   {"rawJson", found.raw_json}};
+                   {"rawJson", found.raw_json},
+                   // Whether this build can install it, so the page never offers what fails.
+                   {"installable", hand_over_supported()}};
     if (found.date) result["date"] = *found.date;
     if (found.body) result["body"] = *found.body;
     return result;

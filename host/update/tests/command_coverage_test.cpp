@@ -19,7 +19,8 @@ struct IdlePtt : PushToTalk {
 };
 
 // The host's own commands and the updater's together give every command of the table a handler,
-// as the program registers them at start.
+// as the program registers them at start; only the tray's command is left, which the Qt shell
+// registers with its tray icon (and checks at start like every other).
 TEST(CommandCoverage, HostAndUpdaterHandleEveryCommandOfTheTable) {
     auto port = std::make_shared<update::testing_support::RecordingPort>();
     EventHub events(port);
@@ -28,7 +29,7 @@ TEST(CommandCoverage, HostAndUpdaterHandleEveryCommandOfTheTable) {
     IdlePtt ptt;
     register_host_commands(router, events, shell, ptt);
     register_updater_commands(router, port, UpdaterSettings{});
-    EXPECT_EQ(router.unhandled_commands(), std::vector<std::string>{});
+    EXPECT_EQ(router.unhandled_commands(), std::vector<std::string>{"set_tray_state"});
 }
 
 }  // namespace

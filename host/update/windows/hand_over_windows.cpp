@@ -26,6 +26,8 @@ std::wstring widen(const std::string& utf8) {
 
 void ensure_hand_over_supported() {}
 
+bool hand_over_supported() { return true; }
+
 void hand_over_to_installer(const InstallerCommand& command,
                             const std::function<void()>& exit_cleanup) {
     const std::wstring program = widen(command.program);

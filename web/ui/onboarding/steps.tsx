@@ -3,7 +3,7 @@ import { isDesktopHost } from '../../host/detect';
 import type { AudioDeviceEntry } from '../../services/devices';
 import type { ClientSettings } from '../../services/settings';
 import { formatShortcut } from '../ptt/shortcut';
-import type { Capture } from '../settings/TalkSection';
+import { RecordButton, type Capture } from '../ptt/RecordButton';
 import { DeviceSelect } from '../settings/DeviceSelect';
 
 type Change = (patch: Partial<ClientSettings>) => void;
@@ -102,13 +102,7 @@ export function TalkStep(props: { working: ClientSettings; change: Change; captu
             Taste festlegen. Standard ist <strong>R</strong>. Funktioniert auch im Spiel-Fokus
             (Desktop-App).
           </p>
-          <button
-            type="button"
-            className={capture.capturing ? 'ptt-on' : undefined}
-            onClick={capture.start}
-          >
-            {capture.capturing ? 'Taste drücken…' : `Taste: ${shortcut}`}
-          </button>
+          <RecordButton capture={capture} idle={`Taste: ${shortcut}`} busy="Taste drücken…" />
         </>
       ) : (
         <>
@@ -130,13 +124,12 @@ export function TalkStep(props: { working: ClientSettings; change: Change; captu
           <p className="muted">
             Optional: PTT-Taste als Notfall (Mikro erzwingen), Standard <strong>{shortcut}</strong>.
           </p>
-          <button
-            type="button"
-            className={capture.capturing ? 'ptt-on' : 'ghost'}
-            onClick={capture.start}
-          >
-            {capture.capturing ? 'Taste drücken…' : `Notfall-Taste: ${shortcut}`}
-          </button>
+          <RecordButton
+            capture={capture}
+            idle={`Notfall-Taste: ${shortcut}`}
+            busy="Taste drücken…"
+            idleClass="ghost"
+          />
         </>
       )}
     </>

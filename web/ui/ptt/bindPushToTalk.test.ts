@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, settle, type FakeHost } from '../test-support/fakeHost';
 import { bindPushToTalk, PASSTHROUGH_FAILED } from './bindPushToTalk';
+import { UNKNOWN_KEY } from './shortcut';
 
 function press(type: 'keydown' | 'keyup', code: string, init: KeyboardEventInit = {}) {
   const event = new KeyboardEvent(type, {
@@ -65,6 +66,43 @@ describe('bindPushToTalk in the window (outside the host)', () => {
     press('keyup', 'Space', { key: ' ' });
     window.dispatchEvent(new Event('blur'));
     expect(calls).toEqual(['up']);
+    unbind();
+  });
+});
+
+describe('bindPushToTalk with a mouse button in the window', () => {
+  it('presses and releases with the side button and its modifiers only', async () => {
+    const { calls, handlers } = recorder();
+    const statuses: unknown[] = [];
+    const unbind = await bindPushToTalk('Shift+Mouse5', {
+      ...handlers,
+      onStatus: (s) => statuses.push(s),
+    });
+    const click = (type: string, button: number, shiftKey: boolean) =>
+      window.dispatchEvent(new MouseEvent(type, { button, shiftKey, bubbles: true }));
+    click('pointerdown', 4, false);
+    click('pointerdown', 4, true);
+    click('pointerup', 4, true);
+    click('pointerdown', 3, true);
+    expect(calls).toEqual(['down', 'up']);
+    expect(statuses).toEqual([{ kind: 'ok' }]);
+    unbind();
+  });
+
+  it('says why a stored left button cannot work', async () => {
+    const statuses: unknown[] = [];
+    const unbind = await bindPushToTalk('Mouse1', {
+      ...recorder().handlers,
+      onStatus: (s) => statuses.push(s),
+    });
+    expect(statuses).toEqual([
+      {
+        kind: 'refused',
+        shortcut: 'Mouse1',
+        label: 'Linke Maustaste',
+        reason: 'die linke und die rechte Maustaste werden zum Spielen gebraucht',
+      },
+    ]);
     unbind();
   });
 });
@@ -135,6 +173,52 @@ describe('bindPushToTalk through the host', () => {
     press('keyup', 'Numpad1', { key: '1' });
     expect(calls).toEqual(['down', 'up']);
     unbind();
+  });
+
+  it.each([
+    [
+      'a key the host refuses',
+      'Hyper',
+      'unsupported PTT key: Hyper',
+      { kind: 'refused', shortcut: 'Hyper', label: 'Hyper', reason: UNKNOWN_KEY },
+    ],
+    [
+      'a hook that cannot be installed',
+      'R',
+      'SetWindowsHookEx failed: Zugriff verweigert',
+      { kind: 'arm-failed', shortcut: 'R', error: 'SetWindowsHookEx failed: Zugriff verweigert' },
+    ],
+  ])('reports %s, then watches the window', async (_name, shortcut, error, status) => {
+    host = installFakeHost({ set_ptt_passthrough: () => ({ ok: false, error }) });
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const statuses: unknown[] = [];
+    const unbind = await bindPushToTalk(shortcut, {
+      ...recorder().handlers,
+      onStatus: (s) => statuses.push(s),
+    });
+    expect(statuses).toEqual([status]);
+    unbind();
+  });
+
+  it('reports an armed watch, its loss and its return', async () => {
+    host = installFakeHost();
+    const statuses: unknown[] = [];
+    const unbind = await bindPushToTalk('Mouse4', {
+      ...recorder().handlers,
+      onStatus: (s) => statuses.push(s),
+    });
+    host.emit('ptt-hook', { status: 'lost' });
+    host.emit('ptt-hook', { status: 'rearmed' });
+    await settle();
+    expect(statuses).toEqual([
+      { kind: 'ok' },
+      { kind: 'lost', shortcut: 'Mouse4' },
+      { kind: 'ok' },
+    ]);
+    unbind();
+    host.emit('ptt-hook', { status: 'lost' });
+    await settle();
+    expect(statuses).toHaveLength(3);
   });
 
   it('arms nothing for a blank shortcut', async () => {

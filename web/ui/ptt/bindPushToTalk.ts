@@ -1,9 +1,29 @@
 import { isDesktopHost } from '../../host/detect';
-import { matchesShortcut } from './shortcut';
+import { PTT_OK, type PttBindingStatus } from './pttTexts';
+import { matchesPointer, matchesShortcut, shortcutProblem } from './shortcut';
 
 export interface PushToTalkHandlers {
   onDown(): void;
   onUp(): void;
+  /** How the binding stands: armed, refused, not armed, or its watch lost for a while. */
+  onStatus?(status: PttBindingStatus): void;
+}
+
+const UNSUPPORTED = 'unsupported PTT key: ';
+
+/** What the host's refusal means for the user. */
+export function statusOfArmingError(shortcut: string, error: unknown): PttBindingStatus {
+  const text = error instanceof Error ? error.message : String(error);
+  if (text.startsWith(UNSUPPORTED)) {
+    const problem = shortcutProblem(shortcut);
+    return {
+      kind: 'refused',
+      shortcut,
+      label: problem?.label ?? shortcut,
+      reason: problem?.reason ?? 'der Host kennt diese Taste nicht',
+    };
+  }
+  return { kind: 'arm-failed', shortcut, error: text };
 }
 
 export type Unbind = () => void;
@@ -30,10 +50,18 @@ async function bindThroughHost(shortcut: string, handlers: PushToTalkHandlers): 
     if (state === 'Pressed') handlers.onDown();
     else if (state === 'Released') handlers.onUp();
   });
+  const stopWatching = await listen<{ status?: unknown }>('ptt-hook', (event) => {
+    if (unbound) return;
+    const status = event.payload?.status;
+    if (status === 'lost') handlers.onStatus?.({ kind: 'lost', shortcut });
+    else if (status === 'rearmed') handlers.onStatus?.(PTT_OK);
+  }).catch(() => () => undefined);
+  handlers.onStatus?.(PTT_OK);
   return () => {
     if (unbound) return;
     unbound = true;
     stopListening();
+    stopWatching();
     if (request === latestArmRequest) {
       void invoke<null>('clear_ptt_passthrough').catch(() => undefined);
     }
@@ -53,14 +81,24 @@ function bindInWindow(shortcut: string, handlers: PushToTalkHandlers): Unbind {
   const onBlur = () => {
     if (!unbound) handlers.onUp();
   };
+  const onPointerDown = (event: PointerEvent) => {
+    if (!unbound && matchesPointer(event, shortcut)) handlers.onDown();
+  };
+  const onPointerUp = (event: PointerEvent) => {
+    if (!unbound && matchesPointer(event, shortcut)) handlers.onUp();
+  };
   window.addEventListener('keydown', onKeyDown, true);
   window.addEventListener('keyup', onKeyUp, true);
   window.addEventListener('blur', onBlur);
+  window.addEventListener('pointerdown', onPointerDown, true);
+  window.addEventListener('pointerup', onPointerUp, true);
   return () => {
     unbound = true;
     window.removeEventListener('keydown', onKeyDown, true);
     window.removeEventListener('keyup', onKeyUp, true);
     window.removeEventListener('blur', onBlur);
+    window.removeEventListener('pointerdown', onPointerDown, true);
+    window.removeEventListener('pointerup', onPointerUp, true);
   };
 }
 
@@ -79,7 +117,11 @@ export async function bindPushToTalk(
       return await bindThroughHost(shortcut, handlers);
     } catch (error) {
       console.warn(PASSTHROUGH_FAILED, error);
+      handlers.onStatus?.(statusOfArmingError(shortcut, error));
+      return bindInWindow(shortcut, handlers);
     }
   }
+  const problem = shortcut.trim() === '' ? null : shortcutProblem(shortcut);
+  handlers.onStatus?.(problem ? { kind: 'refused', shortcut, ...problem } : PTT_OK);
   return bindInWindow(shortcut, handlers);
 }

@@ -1,47 +1,97 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { shortcutFromKeyEvent } from './shortcut';
+import { refusedAtRecording } from './pttTexts';
+import { recordButton, recordKey, type Recorded } from './shortcut';
+
+/** What the record field spreads on itself: mouse buttons are recorded there and only there. */
+export interface RecordFieldProps {
+  onPointerDown: (event: React.PointerEvent) => void;
+  onContextMenu: (event: React.MouseEvent) => void;
+}
 
 /**
- * One key capture at a time for a new push-to-talk shortcut. While it runs every key press of
- * the window is taken before other handlers see it; Escape ends it and keeps the old shortcut, a
- * modifier on its own keeps it running, any other key ends it with the new shortcut. The capture
- * also ends when the owner goes away, so a stray key press later is never taken as a shortcut.
+ * One capture at a time for a new push-to-talk shortcut. While it runs every key press of the
+ * window is taken before other handlers see it, and the record field takes mouse buttons; Escape
+ * ends it and keeps the old shortcut; a modifier pressed and let go on its own records that
+ * modifier key; a key or button that cannot be bound is refused with the reason and the capture
+ * goes on. It also ends when the owner goes away, so a stray key press later is never taken.
  */
 export function useShortcutCapture(onCaptured: (shortcut: string) => void): {
   capturing: boolean;
   start: () => void;
   stop: () => void;
+  error: string | null;
+  fieldProps: RecordFieldProps;
 } {
   const [capturing, setCapturing] = useState(false);
+  const [error, setError] = useState<string | null>(null);
   const onCapturedRef = useRef(onCaptured);
   useEffect(() => {
     onCapturedRef.current = onCaptured;
   }, [onCaptured]);
+  const doneRef = useRef(false);
+
+  /** True when the capture ended with this recording. */
+  const take = useCallback((result: Recorded | null): boolean => {
+    if (result === null || doneRef.current) return false;
+    if ('refused' in result) {
+      setError(refusedAtRecording(result.label, result.refused));
+      return false;
+    }
+    doneRef.current = true;
+    setError(null);
+    setCapturing(false);
+    onCapturedRef.current(result.shortcut);
+    return true;
+  }, []);
 
   useEffect(() => {
     if (!capturing) return;
     // Keys that arrive before the redraw removes the handler are swallowed but not taken.
-    let done = false;
+    doneRef.current = false;
+    let loneModifier: string | null = null;
     const onKeyDown = (event: KeyboardEvent) => {
       event.preventDefault();
       event.stopPropagation();
-      if (done || event.repeat) return;
+      if (doneRef.current || event.repeat) return;
       if (event.key === 'Escape') {
-        done = true;
+        doneRef.current = true;
+        setError(null);
         setCapturing(false);
         return;
       }
-      const shortcut = shortcutFromKeyEvent(event);
-      if (shortcut === null) return;
-      done = true;
-      setCapturing(false);
-      onCapturedRef.current(shortcut);
+      const result = recordKey(event);
+      loneModifier = result === null ? event.code : null;
+      take(result);
+    };
+    const onKeyUp = (event: KeyboardEvent) => {
+      if (doneRef.current || event.code !== loneModifier) return;
+      event.preventDefault();
+      event.stopPropagation();
+      take(recordKey(event, true));
     };
     window.addEventListener('keydown', onKeyDown, true);
-    return () => window.removeEventListener('keydown', onKeyDown, true);
-  }, [capturing]);
+    window.addEventListener('keyup', onKeyUp, true);
+    return () => {
+      window.removeEventListener('keydown', onKeyDown, true);
+      window.removeEventListener('keyup', onKeyUp, true);
+    };
+  }, [capturing, take]);
 
-  const start = useCallback(() => setCapturing(true), []);
+  const fieldProps: RecordFieldProps = {
+    onPointerDown: (event) => {
+      if (!capturing) return;
+      event.preventDefault();
+      take(recordButton(event));
+    },
+    onContextMenu: (event) => {
+      if (capturing) event.preventDefault();
+    },
+  };
+
+  const start = useCallback(() => {
+    setError(null);
+    setCapturing(true);
+  }, []);
   const stop = useCallback(() => setCapturing(false), []);
-  return { capturing, start, stop };
+  return { capturing, start, stop, error, fieldProps };
 }

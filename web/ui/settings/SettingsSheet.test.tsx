@@ -3,6 +3,7 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultSettings, type ClientSettings } from '../../services/settings';
+import { installFakeHost } from '../test-support/fakeHost';
 import { SettingsSheet, type SettingsSheetProps } from './SettingsSheet';
 
 const micLevel = vi.hoisted(() => ({
@@ -168,5 +169,23 @@ describe('SettingsSheet', () => {
     const button = screen.queryByRole('button', { name: /Nach Updates suchen|Bitte warten…/ });
     if (!onCheckUpdate) return expect(button).toBeNull();
     expect((button as HTMLButtonElement).disabled).toBe(updateBusy);
+  });
+
+  it('offers keeping the program in the tray on close only inside the desktop host', () => {
+    const label = 'Beim Schließen im Tray bleiben';
+    render(<Harness />);
+    expect(screen.queryByText(label)).toBeNull();
+    cleanup();
+    const host = installFakeHost();
+    try {
+      const onChange = vi.fn();
+      render(<Harness onChange={onChange} />);
+      fireEvent.click(screen.getByText(label));
+      expect(onChange.mock.calls[0][0].closeToTray).toBe(true);
+      fireEvent.click(screen.getByText(label));
+      expect(onChange.mock.calls[1][0].closeToTray).toBe(false);
+    } finally {
+      host.remove();
+    }
   });
 });

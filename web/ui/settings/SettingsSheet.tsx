@@ -1,5 +1,7 @@
 import { useEffect } from 'react';
+import { isDesktopHost } from '../../host/detect';
 import type { ClientSettings } from '../../services/settings';
+import type { PttBindingStatus } from '../ptt/pttTexts';
 import { useShortcutCapture } from '../ptt/useShortcutCapture';
 import { updateStatusText, type UpdateStatus } from '../update/updateStatus';
 import { AudioSection } from './AudioSection';
@@ -18,6 +20,7 @@ export interface SettingsSheetProps {
   updateBusy?: boolean;
   localLevel?: number;
   voiceConnected?: boolean;
+  pttStatus?: PttBindingStatus;
 }
 
 /** The modal settings panel; every change is handed on at once as a whole new record. */
@@ -55,6 +58,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
               capture={capture}
               localLevel={props.localLevel ?? 0}
               voiceConnected={props.voiceConnected ?? false}
+              pttStatus={props.pttStatus}
             />
             <AudioSection
               settings={settings}
@@ -97,6 +101,14 @@ function AppSection(props: SettingsSheetProps) {
           </button>
         )}
       </SettingsRow>
+      {isDesktopHost() && (
+        <CheckboxRow
+          label="Beim Schließen im Tray bleiben"
+          hint="Das Fenster schließt sich in den Infobereich; Beenden über das Tray-Symbol."
+          checked={props.settings.closeToTray}
+          onChange={(closeToTray) => props.onChange({ ...props.settings, closeToTray })}
+        />
+      )}
     </Section>
   );
 }

@@ -1,14 +1,15 @@
 import { useMicLevel } from '../../services/micLevel';
 import type { ClientSettings } from '../../services/settings';
+import { MAX_PTT_RELEASE_DELAY_MS } from '../../services/settings';
+import { PttNotice } from '../ptt/PttNotice';
+import { PTT_OK, type PttBindingStatus } from '../ptt/pttTexts';
+import { RecordButton, type Capture } from '../ptt/RecordButton';
 import { formatShortcut } from '../ptt/shortcut';
 import { LevelMeter } from './LevelMeter';
-import { Section, SettingsRow, WideRow } from './rows';
+import { CheckboxRow, Section, SettingsRow, WideRow } from './rows';
 import { PercentSlider } from '../PercentSlider';
 
-export interface Capture {
-  capturing: boolean;
-  start: () => void;
-}
+export type { Capture } from '../ptt/RecordButton';
 
 /** "Sprechen": talk mode, push-to-talk key, threshold with the live level. */
 export function TalkSection(props: {
@@ -18,6 +19,7 @@ export function TalkSection(props: {
   capture: Capture;
   localLevel: number;
   voiceConnected: boolean;
+  pttStatus?: PttBindingStatus;
 }) {
   const { settings, capture, voiceConnected } = props;
   const vad = settings.talkMode === 'vad';
@@ -45,10 +47,22 @@ export function TalkSection(props: {
         </select>
       </SettingsRow>
       {!vad && (
-        <SettingsRow label="PTT-Taste" hint="Halten zum Sprechen">
-          <CaptureButton capture={capture} idle={shortcut} busy="Taste drücken…" />
-        </SettingsRow>
+        <>
+          <SettingsRow
+            label="PTT-Taste"
+            hint="Taste oder Maustaste (Mitte, 4, 5) – ins Feld klicken, dann drücken"
+          >
+            <RecordButton
+              capture={capture}
+              idle={shortcut}
+              busy="Taste drücken…"
+              idleClass="ghost"
+            />
+          </SettingsRow>
+          <PttModeRows settings={settings} change={change} />
+        </>
       )}
+      <PttNotice shortcut={settings.pttShortcut} status={props.pttStatus ?? PTT_OK} />
       {vad && (
         <>
           <WideRow
@@ -73,7 +87,7 @@ export function TalkSection(props: {
             label="PTT als Notfall-Taste"
             hint={`Optional halten = Mikro erzwingen (${shortcut})`}
           >
-            <CaptureButton capture={capture} idle={shortcut} busy="Taste…" />
+            <RecordButton capture={capture} idle={shortcut} busy="Taste…" idleClass="ghost" />
           </SettingsRow>
         </>
       )}
@@ -81,11 +95,50 @@ export function TalkSection(props: {
   );
 }
 
-function CaptureButton(props: { capture: Capture; idle: string; busy: string }) {
-  const { capturing, start } = props.capture;
+/** Hold or toggle, the release delay and the local tones. */
+function PttModeRows(props: {
+  settings: ClientSettings;
+  change: (patch: Partial<ClientSettings>) => void;
+}) {
+  const { settings, change } = props;
+  const toggle = settings.pttMode === 'toggle';
   return (
-    <button type="button" className={capturing ? 'ptt-on' : 'ghost'} onClick={start}>
-      {capturing ? props.busy : props.idle}
-    </button>
+    <>
+      <SettingsRow
+        label="PTT-Verhalten"
+        hint="Halten: offen solange gedrückt. Umschalten: einmal drücken öffnet, nochmal schließt."
+      >
+        <select
+          aria-label="PTT-Verhalten"
+          value={settings.pttMode}
+          onChange={(e) => change({ pttMode: e.target.value === 'toggle' ? 'toggle' : 'hold' })}
+        >
+          <option value="hold">Halten</option>
+          <option value="toggle">Umschalten</option>
+        </select>
+      </SettingsRow>
+      {!toggle && (
+        <WideRow
+          label={`Nachlaufzeit · ${settings.pttReleaseDelayMs} ms`}
+          hint="So lange bleibt das Mikro nach dem Loslassen offen, damit die letzte Silbe durchkommt."
+        >
+          <input
+            type="range"
+            aria-label="Nachlaufzeit"
+            min={0}
+            max={MAX_PTT_RELEASE_DELAY_MS}
+            step={10}
+            value={settings.pttReleaseDelayMs}
+            onChange={(e) => change({ pttReleaseDelayMs: Number(e.target.value) })}
+          />
+        </WideRow>
+      )}
+      <CheckboxRow
+        label="Töne beim Öffnen und Schließen"
+        hint="Kurzer Ton nur für dich, wenn das Mikro auf- und zugeht."
+        checked={settings.pttSoundCues}
+        onChange={(pttSoundCues) => change({ pttSoundCues })}
+      />
+    </>
   );
 }

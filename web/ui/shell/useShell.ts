@@ -70,7 +70,7 @@ export function useShell(deps: ShellDeps) {
     ),
   );
   const remoteLevels = useSessionPolls(shellRef, voice, settings.debug);
-  usePushToTalkBinding(deps, voice.voiceConnected, settings.pttShortcut, voice.holdToTalk);
+  const pttStatus = usePushToTalkBinding(deps, voice.voiceConnected, settings, voice.holdToTalk);
   const { offline } = useSignIn(deps, setUser, onUnauthorized);
   const devices = useDeviceFallback(deps, shellRef, voice.voiceConnected, voice.setError);
 
@@ -208,6 +208,7 @@ export function useShell(deps: ShellDeps) {
 
   return {
     settings,
+    pttStatus,
     user,
     login,
     updater,

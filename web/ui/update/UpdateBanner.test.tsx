@@ -10,7 +10,9 @@ import {
 } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, type FakeHost } from '../test-support/fakeHost';
-import { UpdateBanner } from './UpdateBanner';
+import { UPDATE_LATER_STORAGE_KEY } from './laterStore';
+import { NOT_INSTALLABLE, UpdateBanner } from './UpdateBanner';
+import { QUIET_RETRY_MS } from './updateFlow';
 import { useUpdater } from './useUpdater';
 
 let host: FakeHost | null = null;
@@ -18,7 +20,34 @@ afterEach(() => {
   cleanup();
   host?.remove();
   host = null;
+  localStorage.clear();
+  vi.useRealTimers();
 });
+
+/** Waits on real timers (the interval timers may be fake) until `done` holds. */
+async function until(done: () => boolean): Promise<void> {
+  for (let i = 0; i < 500 && !done(); i++) {
+    await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
+  }
+  expect(done()).toBe(true);
+}
+
+/** A host whose check answers with each of `answers` in turn (the last one repeats). */
+function hostAnswering(answers: (string | null | Error)[]): { checks: () => number } {
+  let checks = 0;
+  host = installFakeHost({
+    'plugin:app|version': () => ({ ok: true, value: '0.1.7' }),
+    'plugin:updater|check': () => {
+      const answer = answers[Math.min(checks++, answers.length - 1)];
+      if (answer instanceof Error) return { ok: false, error: answer.message };
+      return {
+        ok: true,
+        value: answer && { rid: 1, currentVersion: '0.1.7', version: answer, rawJson: {} },
+      };
+    },
+  });
+  return { checks: () => checks };
+}
 
 describe('UpdateBanner', () => {
   it('names the offered version in bold and calls the update action', () => {
@@ -47,6 +76,32 @@ describe('UpdateBanner', () => {
       expect(container.innerHTML).toBe('');
     },
   );
+
+  it('puts the offer off with "Später" and hides when told so', () => {
+    const onLater = vi.fn();
+    const status = { kind: 'available', version: '0.1.8', current: '0.1.7' } as const;
+    const { container, rerender } = render(
+      <UpdateBanner status={status} busy={false} onUpdate={() => {}} onLater={onLater} />,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Später' }));
+    expect(onLater).toHaveBeenCalled();
+    rerender(<UpdateBanner status={status} shown={false} busy={false} onUpdate={() => {}} />);
+    expect(container.innerHTML).toBe('');
+  });
+
+  it('says so instead of offering the installation where this system cannot install', () => {
+    render(
+      <UpdateBanner
+        status={{ kind: 'available', version: '0.1.8', current: '0.1.7', installable: false }}
+        busy={false}
+        onUpdate={() => {}}
+        onLater={() => {}}
+      />,
+    );
+    expect(screen.getByText(NOT_INSTALLABLE)).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Update installieren & neu starten' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'Später' })).toBeTruthy();
+  });
 
   it('reads "Aktualisiere…" and is disabled while busy', () => {
     render(
@@ -86,5 +141,70 @@ describe('useUpdater', () => {
     expect(result.current.updateStatus).toEqual({ kind: 'error', message: 'offline' });
     act(() => result.current.triggerUpdate());
     await waitFor(() => expect(checks).toBe(3));
+  });
+});
+
+describe('useUpdater offers and retries', () => {
+  it('"Später" hides the banner for that version, also after a restart; a newer one shows', async () => {
+    hostAnswering(['0.1.8']);
+    const first = renderHook(() => useUpdater());
+    await waitFor(() => expect(first.result.current.bannerShown).toBe(true));
+    act(() => first.result.current.later());
+    expect(first.result.current.bannerShown).toBe(false);
+    expect(first.result.current.updateStatus).toMatchObject({ kind: 'available' });
+    expect(localStorage.getItem(UPDATE_LATER_STORAGE_KEY)).toBe('0.1.8');
+    first.unmount();
+
+    const again = renderHook(() => useUpdater());
+    await waitFor(() => expect(again.result.current.updateStatus?.kind).toBe('available'));
+    expect(again.result.current.bannerShown).toBe(false);
+    again.unmount();
+
+    host?.remove();
+    hostAnswering(['0.1.9']);
+    const newer = renderHook(() => useUpdater());
+    await waitFor(() => expect(newer.result.current.bannerShown).toBe(true));
+  });
+
+  it('"Nach Updates suchen" checks and offers, also a version put off before, and never installs', async () => {
+    localStorage.setItem(UPDATE_LATER_STORAGE_KEY, '0.1.8');
+    const server = hostAnswering([null, '0.1.8']);
+    const { result } = renderHook(() => useUpdater());
+    await waitFor(() =>
+      expect(result.current.updateStatus).toEqual({ kind: 'idle', version: '0.1.7' }),
+    );
+    act(() => result.current.checkUpdate());
+    await waitFor(() => expect(result.current.updateBusy).toBe(false));
+    expect(server.checks()).toBe(2);
+    expect(result.current.updateStatus).toEqual({
+      kind: 'available',
+      version: '0.1.8',
+      current: '0.1.7',
+    });
+    expect(result.current.bannerShown).toBe(true);
+    expect(host?.commands()).not.toContain('plugin:updater|download_and_install');
+  });
+
+  it('tries a failed quiet check again every hour, when online and when asked, until it has an answer', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    const server = hostAnswering([
+      new Error('offline'),
+      new Error('offline'),
+      new Error('offline'),
+      '0.1.8',
+    ]);
+    const { result } = renderHook(() => useUpdater());
+    await until(() => server.checks() === 1);
+    expect(result.current.updateStatus).toBeNull();
+    act(() => vi.advanceTimersByTime(QUIET_RETRY_MS));
+    await until(() => server.checks() === 2);
+    act(() => void window.dispatchEvent(new Event('online')));
+    await until(() => server.checks() === 3);
+    act(() => result.current.retryQuietCheck());
+    await until(() => result.current.bannerShown);
+    expect(server.checks()).toBe(4);
+    act(() => vi.advanceTimersByTime(QUIET_RETRY_MS));
+    act(() => result.current.retryQuietCheck());
+    expect(server.checks()).toBe(4);
   });
 });

@@ -1,19 +1,32 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeHost, type FakeHost } from '../test-support/fakeHost';
-import { getAppVersion, runUpdate, startupUpdateCheck } from './updateFlow';
+import {
+  checkForUpdate,
+  getAppVersion,
+  QUIET_RETRY_MS,
+  QUIET_RETRY_STORAGE_KEY,
+  quietRetryMs,
+  runUpdate,
+  startupUpdateCheck,
+} from './updateFlow';
 import { updateStatusText, type UpdateStatus } from './updateStatus';
 
-const offer = (version: string) => ({
+const offer = (version: string, installable?: boolean) => ({
   ok: true as const,
-  value: { rid: 7, currentVersion: '0.1.7', version, rawJson: {} },
+  value: { rid: 7, currentVersion: '0.1.7', version, rawJson: {}, installable },
 });
 
 /** A host offering `version` (or nothing) whose download sends the given progress messages. */
-function hostOffering(version: string | null, messages: unknown[] = []): FakeHost {
+function hostOffering(
+  version: string | null,
+  messages: unknown[] = [],
+  installable?: boolean,
+): FakeHost {
   const host: FakeHost = installFakeHost({
     'plugin:app|version': () => ({ ok: true, value: '0.1.7' }),
-    'plugin:updater|check': () => (version ? offer(version) : { ok: true, value: null }),
+    'plugin:updater|check': () =>
+      version ? offer(version, installable) : { ok: true, value: null },
     'plugin:updater|download_and_install': (args) => {
       messages.forEach((message, index) => host.channel(args, index, message));
       return { ok: true, value: null };
@@ -95,22 +108,80 @@ describe('runUpdate inside the desktop host', () => {
   });
 });
 
+describe('an offer this system cannot install', () => {
+  it('ends a run at "available" without downloading', async () => {
+    host = hostOffering('0.1.8', [], false);
+    expect(await run()).toEqual([
+      { kind: 'checking' },
+      { kind: 'available', version: '0.1.8', current: '0.1.7', installable: false },
+    ]);
+    expect(host.commands()).toEqual(['plugin:app|version', 'plugin:updater|check']);
+  });
+});
+
 describe('startupUpdateCheck', () => {
   it.each([
-    ['an offer', '0.1.8', { kind: 'available', version: '0.1.8', current: '0.1.7' }],
-    ['no offer', null, { kind: 'idle', version: '0.1.7' }],
-  ])('sets one status for %s', async (_name, version, expected) => {
-    host = hostOffering(version);
-    const reports: UpdateStatus[] = [];
-    await startupUpdateCheck((s) => reports.push(s));
-    expect(reports).toEqual([expected]);
-  });
+    ['an offer', '0.1.8', true, { kind: 'available', version: '0.1.8', current: '0.1.7' }],
+    [
+      'an offer it cannot install',
+      '0.1.8',
+      false,
+      { kind: 'available', version: '0.1.8', current: '0.1.7', installable: false },
+    ],
+    ['no offer', null, true, { kind: 'idle', version: '0.1.7' }],
+  ])(
+    'sets one status for %s and counts as answered',
+    async (_name, version, installable, expected) => {
+      host = hostOffering(version, [], installable);
+      const reports: UpdateStatus[] = [];
+      expect(await startupUpdateCheck((s) => reports.push(s))).toBe(true);
+      expect(reports).toEqual([expected]);
+    },
+  );
 
-  it('stays silent when the check fails', async () => {
+  it('stays silent when the check fails, and says it needs another try', async () => {
     host = installFakeHost({ 'plugin:updater|check': () => ({ ok: false, error: 'offline' }) });
     const reports: UpdateStatus[] = [];
-    await startupUpdateCheck((s) => reports.push(s));
+    expect(await startupUpdateCheck((s) => reports.push(s))).toBe(false);
     expect(reports).toEqual([]);
+  });
+});
+
+describe('checkForUpdate ("Nach Updates suchen")', () => {
+  it.each<[string, string | null, UpdateStatus]>([
+    ['an offer', '0.1.8', { kind: 'available', version: '0.1.8', current: '0.1.7' }],
+    ['no offer', null, { kind: 'upToDate', version: '0.1.7' }],
+  ])('offers %s and never downloads or installs', async (_name, version, last) => {
+    host = hostOffering(version, [{ event: 'Finished' }]);
+    const reports: UpdateStatus[] = [];
+    await checkForUpdate((s) => reports.push(s));
+    expect(reports).toEqual([{ kind: 'checking' }, last]);
+    expect(host.commands()).toEqual(['plugin:app|version', 'plugin:updater|check']);
+  });
+
+  it('reports a failure and "unsupported" outside the host', async () => {
+    host = installFakeHost({ 'plugin:updater|check': () => ({ ok: false, error: 'offline' }) });
+    const reports: UpdateStatus[] = [];
+    await checkForUpdate((s) => reports.push(s));
+    expect(reports.at(-1)).toEqual({ kind: 'error', message: 'offline' });
+    host.remove();
+    host = null;
+    await checkForUpdate((s) => reports.push(s));
+    expect(reports.at(-1)).toEqual({ kind: 'unsupported' });
+  });
+});
+
+describe('quietRetryMs', () => {
+  it.each([
+    [null, QUIET_RETRY_MS],
+    ['2500', 2500],
+    ['999', QUIET_RETRY_MS],
+    ['soon', QUIET_RETRY_MS],
+  ])('%s → %d', (stored, expected) => {
+    localStorage.clear();
+    if (stored !== null) localStorage.setItem(QUIET_RETRY_STORAGE_KEY, stored);
+    expect(quietRetryMs()).toBe(expected);
+    localStorage.clear();
   });
 });
 

@@ -1,8 +1,28 @@
 import { isDesktopHost } from '../../host/detect';
-import type { DownloadEvent } from '../../host/updater';
+import type { DownloadEvent, Update } from '../../host/updater';
 import type { UpdateStatus } from './updateStatus';
 
 export type ReportUpdate = (status: UpdateStatus) => void;
+
+/** How often a quiet check that could not reach the update server is tried again. */
+export const QUIET_RETRY_MS = 60 * 60 * 1000;
+/** A shorter retry for tests of the whole program (at least one second); unset in normal use. */
+export const QUIET_RETRY_STORAGE_KEY = 'brakmoor-voice-update-retry-ms';
+
+export function quietRetryMs(): number {
+  try {
+    const value = Number(globalThis.localStorage.getItem(QUIET_RETRY_STORAGE_KEY));
+    return Number.isFinite(value) && value >= 1000 ? value : QUIET_RETRY_MS;
+  } catch {
+    return QUIET_RETRY_MS;
+  }
+}
+
+/** The offer as a status; an offer this system cannot install says so. */
+function offered(update: Update, current: string): UpdateStatus {
+  const status: UpdateStatus = { kind: 'available', version: update.version, current };
+  return update.installable ? status : { ...status, installable: false };
+}
 
 /** "web" in a plain browser; inside the desktop host the version the host reports. */
 export async function getAppVersion(): Promise<string> {
@@ -24,41 +44,59 @@ function failureText(error: unknown): string {
 
 /**
  * The quiet check at start-up, inside the desktop host only: "available" or "idle", and on any
- * failure nothing at all.
+ * failure nothing at all. False when it failed (the shell tries again later).
  */
-export async function startupUpdateCheck(report: ReportUpdate): Promise<void> {
-  if (!isDesktopHost()) return;
+export async function startupUpdateCheck(report: ReportUpdate): Promise<boolean> {
+  if (!isDesktopHost()) return true;
   try {
     const { check } = await import('../../host/updater');
     const update = await check();
     const current = await getAppVersion();
-    report(
-      update
-        ? { kind: 'available', version: update.version, current }
-        : { kind: 'idle', version: current },
-    );
+    report(update ? offered(update, current) : { kind: 'idle', version: current });
+    return true;
   } catch {
     // a failed start-up check shows nothing; the user can still check from the settings
+    return false;
   }
 }
 
-/** One whole update: check, download with progress, installation and restart. Never throws. */
+/** "Nach Updates suchen": checks and offers, never installs. Never throws. */
+export async function checkForUpdate(report: ReportUpdate): Promise<void> {
+  if (!isDesktopHost()) {
+    report({ kind: 'unsupported' });
+    return;
+  }
+  try {
+    await checkAndOffer(report);
+  } catch (error) {
+    report({ kind: 'error', message: failureText(error) });
+  }
+}
+
+/** Reports "checking", then the offer or "upToDate"; the offer, if there is one. */
+async function checkAndOffer(report: ReportUpdate): Promise<Update | null> {
+  const current = await getAppVersion();
+  report({ kind: 'checking' });
+  const { check } = await import('../../host/updater');
+  const update = await check();
+  report(update ? offered(update, current) : { kind: 'upToDate', version: current });
+  return update;
+}
+
+/**
+ * One whole update: check, download with progress, installation and restart. Never throws. An
+ * offer this system cannot install ends at "available".
+ */
 export async function runUpdate(report: ReportUpdate): Promise<void> {
   if (!isDesktopHost()) {
     report({ kind: 'unsupported' });
     return;
   }
   try {
-    const current = await getAppVersion();
-    report({ kind: 'checking' });
-    const { check } = await import('../../host/updater');
-    const update = await check();
-    if (!update) {
-      report({ kind: 'upToDate', version: current });
-      return;
-    }
+    const update = await checkAndOffer(report);
+    // No offer, or one this system cannot install: the offer stays, nothing is downloaded.
+    if (!update?.installable) return;
     const version = update.version;
-    report({ kind: 'available', version, current });
     let received = 0;
     let total = 0;
     await update.downloadAndInstall((event: DownloadEvent) => {

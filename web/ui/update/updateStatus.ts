@@ -3,7 +3,13 @@ export type UpdateStatus =
   | { kind: 'unsupported' }
   | { kind: 'checking' }
   | { kind: 'upToDate'; version: string }
-  | { kind: 'available'; version: string; current: string }
+  | {
+      kind: 'available';
+      version: string;
+      current: string;
+      /** false: this system cannot install it (the host says so); absent means it can. */
+      installable?: false;
+    }
   | { kind: 'downloading'; version: string; progress: number }
   | { kind: 'installing'; version: string }
   | { kind: 'error'; message: string }

@@ -1,44 +1,118 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { getAppVersion, runUpdate, startupUpdateCheck } from './updateFlow';
+import { laterVersion, rememberLater } from './laterStore';
+import {
+  checkForUpdate,
+  getAppVersion,
+  quietRetryMs,
+  runUpdate,
+  startupUpdateCheck,
+  type ReportUpdate,
+} from './updateFlow';
 import type { UpdateStatus } from './updateStatus';
 
 /**
  * The shell's update state: the app version ("…" until known), the status and the busy flag,
- * with the quiet start-up check and `triggerUpdate`, which runs one update at a time.
+ * with the quiet start-up check, `checkUpdate` (check and offer), `triggerUpdate` (the whole
+ * update; one run at a time) and `later` ("Später": no banner for that version again).
+ *
+ * A quiet check that could not reach the update server is tried again every hour, when the
+ * browser goes online and when the shell calls `retryQuietCheck` (the backend came back), until
+ * one check has an answer.
  */
 export function useUpdater(): {
   appVersion: string;
   updateStatus: UpdateStatus | null;
   updateBusy: boolean;
+  /** The status offers a version the user has not put off. */
+  bannerShown: boolean;
   triggerUpdate: () => void;
+  checkUpdate: () => void;
+  later: () => void;
+  retryQuietCheck: () => void;
 } {
   const [appVersion, setAppVersion] = useState('…');
   const [updateStatus, setUpdateStatus] = useState<UpdateStatus | null>(null);
   const [updateBusy, setUpdateBusy] = useState(false);
+  const [putOff, setPutOff] = useState<string | null>(laterVersion);
   const busyRef = useRef(false);
+  // Set once a check (quiet or asked for) has had an answer: the quiet one is no longer needed.
+  const answeredRef = useRef(false);
+  const quietRunningRef = useRef(false);
+  const goneRef = useRef(false);
 
-  useEffect(() => {
-    let gone = false;
-    getAppVersion().then(
-      (version) => !gone && setAppVersion(version),
-      () => undefined,
-    );
-    void startupUpdateCheck((status) => !gone && setUpdateStatus(status));
-    return () => {
-      gone = true;
-    };
+  const retryQuietCheck = useCallback(() => {
+    if (answeredRef.current || quietRunningRef.current || busyRef.current) return;
+    quietRunningRef.current = true;
+    void startupUpdateCheck((status) => {
+      // A run the user started meanwhile has the newer word.
+      if (!goneRef.current && !busyRef.current && !answeredRef.current) setUpdateStatus(status);
+    }).then((answered) => {
+      quietRunningRef.current = false;
+      if (answered) answeredRef.current = true;
+    });
   }, []);
 
-  const triggerUpdate = useCallback(() => {
+  useEffect(() => {
+    goneRef.current = false;
+    getAppVersion().then(
+      (version) => !goneRef.current && setAppVersion(version),
+      () => undefined,
+    );
+    retryQuietCheck();
+    const timer = setInterval(retryQuietCheck, quietRetryMs());
+    window.addEventListener('online', retryQuietCheck);
+    return () => {
+      goneRef.current = true;
+      clearInterval(timer);
+      window.removeEventListener('online', retryQuietCheck);
+    };
+  }, [retryQuietCheck]);
+
+  /** Runs `work` unless a run is going on; busy meanwhile. */
+  const exclusive = useCallback((work: (report: ReportUpdate) => Promise<void>) => {
     // A ref, not the state: two presses within one redraw must still start only one run.
     if (busyRef.current) return;
     busyRef.current = true;
     setUpdateBusy(true);
-    void runUpdate(setUpdateStatus).finally(() => {
+    void work(setUpdateStatus).finally(() => {
       busyRef.current = false;
       setUpdateBusy(false);
     });
   }, []);
 
-  return { appVersion, updateStatus, updateBusy, triggerUpdate };
+  const triggerUpdate = useCallback(() => exclusive(runUpdate), [exclusive]);
+
+  const checkUpdate = useCallback(
+    () =>
+      exclusive((report) =>
+        checkForUpdate((status) => {
+          if (status.kind === 'available' || status.kind === 'upToDate') answeredRef.current = true;
+          // Asked for: the offer shows even if this version was put off before.
+          if (status.kind === 'available') {
+            rememberLater(null);
+            setPutOff(null);
+          }
+          report(status);
+        }),
+      ),
+    [exclusive],
+  );
+
+  const later = useCallback(() => {
+    if (updateStatus?.kind !== 'available') return;
+    rememberLater(updateStatus.version);
+    setPutOff(updateStatus.version);
+  }, [updateStatus]);
+
+  const bannerShown = updateStatus?.kind === 'available' && updateStatus.version !== putOff;
+  return {
+    appVersion,
+    updateStatus,
+    updateBusy,
+    bannerShown,
+    triggerUpdate,
+    checkUpdate,
+    later,
+    retryQuietCheck,
+  };
 }

@@ -19,9 +19,12 @@ struct CommandSpec {
 // typed invoke is generated from it, so a command cannot be added in one place and missed in
 // another.
 inline constexpr std::string_view no_args = "Record<string, never>";
-inline constexpr std::array<CommandSpec, 15> command_table{{
+inline constexpr std::array<CommandSpec, 16> command_table{{
     {"set_ptt_passthrough", "allow-set-ptt-passthrough", "{ shortcut: string }", "null"},
     {"clear_ptt_passthrough", "allow-clear-ptt-passthrough", no_args, "null"},
+    {"set_tray_state", "allow-set-tray-state",
+     "{ state: 'disconnected' | 'connected' | 'talking'; muted?: boolean; closeToTray?: boolean }",
+     "null"},
     {"plugin:app|version", "app:allow-version", no_args, "string"},
     {"plugin:event|listen", "event:allow-listen",
      "{ event: string; target: HostEventTarget; handler: number }", "number"},

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "ptt_hook/key_codes.h"
+
 namespace brakmoor::ptt {
 
 // Whether a key is held right now, asked with the generic virtual-key codes (vk::control, vk::menu,
@@ -21,8 +23,12 @@ class KeyStateReader {
 // message (msg::keydown …) and `code` the hook code; a negative code means "pass on untouched".
 class KeySink {
   public:
-    virtual void keyboard_proc(int code, std::uint32_t message, std::uint32_t vk_code,
+    virtual void keyboard_proc(int code, std::uint32_t message, PhysicalKey key,
                                const KeyStateReader& keys) noexcept = 0;
+    // Every mouse event, on the hook thread, while the watch includes the mouse: `message` is a
+    // Windows mouse message (msg::mbuttondown …) and `mouse_data` names the X button.
+    virtual void mouse_proc(int /*code*/, std::uint32_t /*message*/, std::uint32_t /*mouse_data*/,
+                            const KeyStateReader& /*keys*/) noexcept {}
     // The armed key's virtual-key code, 0 when nothing is armed; a watch that checks its own health
     // compares it with the key's physical state.
     virtual std::uint32_t armed_key() noexcept { return 0; }
@@ -47,6 +53,9 @@ class HookSession {
     virtual void run_until_quit() = 0;
     // Any thread: asks the loop of the thread `thread_id` to end. Failures are ignored.
     virtual void post_quit(std::uint32_t thread_id) = 0;
+    // Before install: whether mouse buttons must be watched too. A watch that does not need the
+    // mouse leaves it alone, so mouse moves cost nothing.
+    virtual void watch_mouse(bool /*needed*/) {}
 };
 
 // The system's way of watching the keyboard; one session per arming.

@@ -40,8 +40,10 @@ class PttController final : public KeySink {
     // Disarms; when it returns the watch is removed and its thread has ended.
     void stop_hook();
 
-    void keyboard_proc(int code, std::uint32_t message, std::uint32_t vk_code,
+    void keyboard_proc(int code, std::uint32_t message, PhysicalKey key,
                        const KeyStateReader& keys) noexcept override;
+    void mouse_proc(int code, std::uint32_t message, std::uint32_t mouse_data,
+                    const KeyStateReader& keys) noexcept override;
     std::uint32_t armed_key() noexcept override;
     void hook_status(std::string_view status) noexcept override;
 
@@ -68,6 +70,8 @@ class PttController final : public KeySink {
     // True from "Pressed" until "Released" or the next arming or disarming; changed only by
     // exchange.
     std::atomic<bool> ptt_pressed_{false};
+    // Whether the armed key is a mouse button: lets mouse events leave before taking the lock.
+    std::atomic<bool> mouse_armed_{false};
 };
 
 }  // namespace brakmoor::ptt

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# scripts/host-stack-e2e.sh TEST_FILE — runs one web/e2e test file that drives the real desktop host
+# (build/host/brakmoor-voice, as the build step left it) on a virtual X display against LiveKit and the
+# backend on their default ports (7880, 8080), which the test starts part by part; then checks the
+# stack freed its ports and prints the step's summary line. Shared by the host-with-voice test steps.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$root/scripts/test-lib.sh"
+source "$root/scripts/xvfb.sh"
+test_file="$1"
+
+work="$(mktemp -d /tmp/brakmoor-host-stack-e2e.XXXXXX)"
+log="$work/vitest.log"
+finish() {
+  stop_xvfb
+  rm -rf "$work"
+}
+trap finish EXIT
+
+if ! (cd "$root/devstack" && [[ -x .cache/bin/server && -d node_modules ]] || ./ensure-deps.sh) \
+  >"$work/deps.log" 2>&1; then
+  cat "$work/deps.log"
+  echo "0 passed, 1 failed"
+  exit 0
+fi
+if start_xvfb; then
+  trap finish EXIT # start_xvfb installs a trap of its own
+  (cd "$root/web" && npx vitest run --config vitest.e2e.config.ts "$test_file" 2>&1) | tee "$log"
+  stop_xvfb
+else
+  echo " Tests  1 failed (1)" >"$log"
+fi
+
+check "stack stops and frees its ports" ports_free 8080 7880
+
+with_checks "$(vitest_summary "$log")"

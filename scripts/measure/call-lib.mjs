@@ -1,0 +1,209 @@
+// Shared by the call measurements (in-call, connect-under-load, latency): the local stack with tone
+// bots, signing in, the two programs compared (the desktop host and Debian's `chromium --app` on
+// the same client served by the stack), connecting voice, placing bots and reading the tree's CPU.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { root, sleep } from './startup-lib.mjs';
+import { backend, clickButton, connectPage, hasButton } from './soak-lib.mjs';
+
+export const base = 'http://127.0.0.1:8080';
+export const call = backend(base);
+const { RoomServiceClient } = createRequire(path.join(root, 'devstack/package.json'))('livekit-server-sdk');
+export const rooms = new RoomServiceClient('http://127.0.0.1:7880', 'devkey', 'secret');
+
+/** Flags both programs get: fake media devices, and inside a namespace no mDNS-hidden candidates. */
+export const mediaFlags = [
+  '--use-fake-device-for-media-stream',
+  '--use-fake-ui-for-media-stream',
+  '--disable-features=WebRtcHideLocalIpsWithMdns',
+];
+
+/** Process groups started here, stopped together (newest first). */
+export class Group {
+  children = [];
+  scratch = mkdtempSync(path.join(os.tmpdir(), 'brakmoor-call-'));
+
+  start(command, args, env = {}) {
+    const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: 'ignore', detached: true });
+    this.children.push(child);
+    return child;
+  }
+
+  stop(child) {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {}
+    this.children = this.children.filter((c) => c !== child);
+  }
+
+  stopAll() {
+    for (const child of [...this.children].reverse()) this.stop(child);
+    rmSync(this.scratch, { recursive: true, force: true });
+  }
+}
+
+export async function until(what, check, timeoutMs, everyMs = 500) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check().catch(() => undefined);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out: ${what}`);
+    await sleep(everyMs);
+  }
+}
+
+/** The local stack with `players` simulated players speaking steady tones. */
+export async function startStack(group, players, env = {}) {
+  group.start(path.join(root, 'devstack/up.sh'), [], {
+    BRAKMOOR_SIM_PLAYERS: String(players),
+    BRAKMOOR_BOT_AUDIO: 'tone',
+    BRAKMOOR_NO_UPDATES: '1',
+    BRAKMOOR_DATA_DIR: path.join(group.scratch, 'stack'),
+    ...env,
+  });
+  await until('the stack', () => call('GET', '/control/state'), 180_000);
+}
+
+export async function signIn(name) {
+  const code = await call('POST', '/auth/device/code');
+  await call('POST', '/control/approve', { name, user_code: code.user_code });
+  const approved = await call('POST', '/auth/device/poll', { device_code: code.device_code });
+  return { token: approved.token, steamId: approved.user.steam_id, name };
+}
+
+let nextPort = 9300 + Math.floor(Math.random() * 400);
+
+/** The desktop host and `chromium --app` on the stack's copy of the same client. */
+export const subjects = {
+  host: {
+    name: 'host',
+    launch(group, extraFlags = []) {
+      const port = nextPort++;
+      const child = group.start(path.join(root, 'build/host/brakmoor-voice'), [], {
+        XDG_DATA_HOME: mkdtempSync(path.join(group.scratch, 'host-')),
+        QTWEBENGINE_REMOTE_DEBUGGING: String(port),
+        QTWEBENGINE_CHROMIUM_FLAGS: [...mediaFlags, ...extraFlags].join(' '),
+      });
+      return { child, port };
+    },
+  },
+  chromium: {
+    name: 'chromium',
+    launch(group, extraFlags = []) {
+      const port = nextPort++;
+      const child = group.start('/usr/bin/chromium', [
+        `--app=${base}/app/`,
+        `--user-data-dir=${mkdtempSync(path.join(group.scratch, 'chromium-'))}`,
+        `--remote-debugging-port=${port}`,
+        '--window-size=480,720',
+        '--no-first-run',
+        '--disable-gpu',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        ...(process.getuid() === 0 ? ['--no-sandbox'] : []),
+        ...mediaFlags,
+        ...extraFlags,
+      ]);
+      return { child, port };
+    },
+  },
+};
+
+/** Starts `subject`, signs it in with `account` and, unless told otherwise, connects voice. */
+export async function openClient(group, subject, account, { connect = true, flags = [], beforeLoad } = {}) {
+  const { child, port } = subject.launch(group, flags);
+  const page = await connectPage(port);
+  await page.waitFor(`document.readyState === 'complete' && !location.href.startsWith('about:')`, 60_000);
+  await page.evaluate(`
+    localStorage.setItem('brakmoor-voice-settings', JSON.stringify({ onboardingComplete: true }));
+    localStorage.setItem('brakmoor_client_token', ${JSON.stringify(account.token)});`);
+  if (beforeLoad) await beforeLoad(page);
+  await page.send('Page.reload');
+  await page.waitFor(`document.querySelector('h2.user-name')?.textContent === ${JSON.stringify(account.name)}`, 60_000);
+  if (connect) await connectVoice(page);
+  return { child, page };
+}
+
+export async function connectVoice(page, timeoutMs = 60_000) {
+  await clickButton(page, 'Voice verbinden');
+  await page.waitFor(hasButton('Voice trennen'), timeoutMs);
+}
+
+/**
+ * Puts `near` simulated players 10–30 m from the listener (their roaming keeps them within
+ * 100 m) and every other one 400–900 m away; returns the near ones' ids.
+ */
+export async function arrange(steamId, near) {
+  const state = await until(
+    'the listener in the world',
+    async () => {
+      const s = await call('GET', '/control/state');
+      return s.players.some((p) => p.steam_id === steamId && p.online) ? s : undefined;
+    },
+    30_000,
+  );
+  const me = state.players.find((p) => p.steam_id === steamId).position;
+  const sims = state.players.filter((p) => p.kind === 'sim');
+  const chosen = sims.slice(0, near);
+  const around = (from, to) => {
+    const angle = Math.random() * 2 * Math.PI;
+    const d = (from + Math.random() * (to - from)) * 100;
+    return { x: me.x + Math.cos(angle) * d, z: me.z + Math.sin(angle) * d };
+  };
+  for (const sim of sims) {
+    const position = chosen.includes(sim) ? around(10, 30) : around(400, 900);
+    await call('POST', '/control/place', { steam_id: sim.steam_id, position });
+  }
+  return { room: state.room, near: chosen.map((s) => s.steam_id) };
+}
+
+/** How many of `ids` are in the room with a published track. */
+export async function publishing(room, ids) {
+  const present = new Set((await rooms.listParticipants(room)).filter((p) => p.tracks.length > 0).map((p) => p.identity));
+  return ids.filter((id) => present.has(id)).length;
+}
+
+/** Remote voices the client plays: each has a hidden, muted media element of its own. */
+export const remoteVoicesExpression = `[...document.querySelectorAll('audio, video')].filter((e) => e.muted).length`;
+
+export function windowsOf(pid) {
+  try {
+    return execFileSync('xdotool', ['search', '--pid', String(pid), '--onlyvisible', '--name', '.'])
+      .toString()
+      .trim()
+      .split('\n')
+      .filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+/** Minimises every window of the process tree under `pid` (Chromium's windows belong to its browser process). */
+export function minimise(pid) {
+  const windows = windowsOf(pid);
+  for (const w of windows) execFileSync('xdotool', ['windowminimize', w]);
+  return windows;
+}
+
+export function restore(windows) {
+  for (const w of windows) {
+    try {
+      execFileSync('xdotool', ['windowactivate', w], { stdio: 'ignore' });
+    } catch {
+      execFileSync('xdotool', ['windowmap', w]);
+    }
+  }
+}
+
+export function loadAverage() {
+  return readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+}
+
+export const percentile = (xs, p) => {
+  const sorted = [...xs].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1))];
+};

@@ -1,0 +1,130 @@
+// The in-call measurement (see ./in-call, which provides the X display and window manager): the
+// desktop host and `chromium --app`, in turn, signed in and connected with N tone bots speaking and
+// roaming within 100 m; per run the CPU of the whole process tree (% of one core, from /proc) and
+// its PSS at start and end, visible and then minimised, and the host/Chromium ratios.
+import { readFileSync } from 'node:fs';
+import { descendants, pssMiB, sleep } from './startup-lib.mjs';
+import { treeCpuS } from './soak-lib.mjs';
+import {
+  Group,
+  arrange,
+  loadAverage,
+  minimise,
+  openClient,
+  publishing,
+  remoteVoicesExpression,
+  restore,
+  signIn,
+  startStack,
+  subjects,
+  until,
+} from './call-lib.mjs';
+
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  return at < 0 ? fallback : process.argv[at + 1];
+};
+const seconds = Number(option('--seconds', 30));
+const counts = String(option('--voices', '0,5,20')).split(',').map(Number);
+const order = String(option('--subjects', 'host,chromium')).split(',');
+const settleS = Number(option('--settle', 10));
+if (!(seconds > 0) || counts.some((n) => !(n >= 0)) || order.some((s) => !subjects[s])) {
+  console.error('usage: in-call [--seconds S (30, per phase)] [--voices 0,5,20] [--subjects host,chromium] [--settle S]');
+  process.exit(2);
+}
+
+const group = new Group();
+for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => (group.stopAll(), process.exit(130)));
+
+/** CPU seconds so far of each kind of process in the tree (browser, renderer, gpu, audio, network …). */
+function cpuByKind(pid) {
+  const out = {};
+  for (const p of descendants(pid)) {
+    try {
+      const fields = readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ');
+      const cmd = readFileSync(`/proc/${p}/cmdline`, 'utf8');
+      const type = /--type=([a-z-]+)/.exec(cmd)?.[1] ?? 'browser';
+      const service = /--utility-sub-type=[a-z_]+\.mojom\.([A-Za-z]+)/.exec(cmd)?.[1];
+      const kind = service ? service.replace(/Service$/, '').toLowerCase() : type;
+      out[kind] = (out[kind] ?? 0) + (Number(fields[11]) + Number(fields[12])) / 100;
+    } catch {}
+  }
+  return out;
+}
+
+/** CPU share (whole tree and per kind of process) and PSS of the tree under `pid` over `s` seconds. */
+async function phase(pid, s) {
+  const pssStart = pssMiB(pid);
+  const cpu0 = treeCpuS(pid);
+  const kinds0 = cpuByKind(pid);
+  const t0 = performance.now();
+  await sleep(s * 1000);
+  const wallS = (performance.now() - t0) / 1000;
+  const cpu = (100 * (treeCpuS(pid) - cpu0)) / wallS;
+  const kinds = Object.entries(cpuByKind(pid))
+    .map(([k, v]) => [k, (100 * (v - (kinds0[k] ?? 0))) / wallS])
+    .filter(([, v]) => v >= 0.5)
+    .sort((a, b) => b[1] - a[1])
+    .map(([k, v]) => `${k} ${v.toFixed(1)}`)
+    .join(', ');
+  return { cpu, kinds, pssStart, pssEnd: pssMiB(pid), load: loadAverage() };
+}
+
+async function run(subject, account, voices) {
+  const { child, page } = await openClient(group, subject, account);
+  try {
+    const { room, near } = await arrange(account.steamId, voices);
+    await until('the near bots publishing', async () => (await publishing(room, near)) >= voices, 120_000).catch(() => undefined);
+    await page
+      .waitFor(`${remoteVoicesExpression} >= ${voices}`, 60_000)
+      .catch(() => undefined);
+    await sleep(settleS * 1000);
+    const heard = await page.evaluate(remoteVoicesExpression);
+    const visible = await phase(child.pid, seconds);
+    const windows = minimise(child.pid);
+    await page.waitFor(`document.visibilityState === 'hidden'`, 10_000).catch(() => undefined);
+    const hidden = await phase(child.pid, seconds);
+    const state = await page.evaluate('document.visibilityState');
+    restore(windows);
+    page.close();
+    return { subject: subject.name, voices, heard, visible, hidden, hiddenState: state };
+  } finally {
+    group.stop(child);
+    await sleep(2000);
+  }
+}
+
+const f = (x, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : '–');
+const line = (r) =>
+  `${r.subject.padEnd(8)} N=${String(r.voices).padStart(2)} (heard ${r.heard})  ` +
+  `visible CPU ${f(r.visible.cpu).padStart(5)} %  PSS ${f(r.visible.pssStart, 0)}→${f(r.visible.pssEnd, 0)} MiB  | ` +
+  `minimised (${r.hiddenState}) CPU ${f(r.hidden.cpu).padStart(5)} %  PSS ${f(r.hidden.pssStart, 0)}→${f(r.hidden.pssEnd, 0)} MiB  ` +
+  `load ${r.hidden.load}\n         by process, visible: ${r.visible.kinds}; minimised: ${r.hidden.kinds}`;
+
+try {
+  const most = Math.max(...counts);
+  console.log(`in-call: ${order.join(' and ')} in turn, N = ${counts.join(', ')} near voices, ${seconds} s visible + ${seconds} s minimised each`);
+  await startStack(group, Math.max(most, 1));
+  const account = await signIn('Messung Mara');
+  const results = [];
+  for (const voices of counts) {
+    for (const name of order) {
+      const r = await run(subjects[name], account, voices);
+      console.log(line(r));
+      results.push(r);
+    }
+  }
+  console.log('\nhost / chromium CPU ratios (same run, interleaved):');
+  for (const voices of counts) {
+    const host = results.find((r) => r.subject === 'host' && r.voices === voices);
+    const chromium = results.find((r) => r.subject === 'chromium' && r.voices === voices);
+    if (!host || !chromium) continue;
+    console.log(
+      `  N=${String(voices).padStart(2)}: visible ${f(host.visible.cpu / chromium.visible.cpu, 2)}, ` +
+        `minimised ${f(host.hidden.cpu / chromium.hidden.cpu, 2)}; ` +
+        `PSS growth host ${f(host.hidden.pssEnd - host.visible.pssStart)} MiB, chromium ${f(chromium.hidden.pssEnd - chromium.visible.pssStart)} MiB`,
+    );
+  }
+} finally {
+  group.stopAll();
+}

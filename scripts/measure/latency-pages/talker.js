@@ -1,0 +1,52 @@
+// The talker of the latency measurement: a 440 Hz tone through a gate into a published
+// microphone track. Bursts start at instants the audio thread records (onset detector on the
+// gate's output), so the "mouth" time is when the sample enters the track, capture excluded.
+import { LocalAudioTrack, Room, Track } from './livekit-client.esm.mjs';
+
+const state = (window.talker = { mouths: [], ready: false });
+let ctx;
+let gate;
+
+window.startTalker = async (url, token, publishOptions) => {
+  ctx = new AudioContext({ latencyHint: 'interactive' });
+  await ctx.resume();
+  await ctx.audioWorklet.addModule('./onset-processor.js');
+  const probe = new AudioWorkletNode(ctx, 'onset-probe', { numberOfOutputs: 0, processorOptions: { threshold: 0.05, quietMs: 150 } });
+  probe.port.onmessage = (e) => state.mouths.push(e.data.wall);
+  const tone = ctx.createOscillator();
+  tone.frequency.value = 440;
+  gate = ctx.createGain();
+  gate.gain.value = 0;
+  const out = ctx.createMediaStreamDestination();
+  tone.connect(gate);
+  gate.connect(out);
+  gate.connect(probe);
+  tone.start();
+  const room = new Room();
+  await room.connect(url, token, { autoSubscribe: false });
+  await room.localParticipant.setTrackSubscriptionPermissions(true);
+  const track = new LocalAudioTrack(out.stream.getAudioTracks()[0], undefined, false);
+  await room.localParticipant.publishTrack(track, { source: Track.Source.Microphone, ...publishOptions });
+  state.room = room;
+  state.ready = true;
+};
+
+/** A burst of `ms` at 0.5 amplitude, starting on the next render quantum. */
+window.burst = (ms) => {
+  const at = ctx.currentTime + 0.005;
+  gate.gain.setValueAtTime(0.5, at);
+  gate.gain.setValueAtTime(0, at + ms / 1000);
+};
+
+window.gateOpen = (open) => gate.gain.setValueAtTime(open ? 0.5 : 0, ctx.currentTime);
+
+window.talkerStats = async () => {
+  const pc = state.room.engine.pcManager?.publisher?.pc ?? state.room.engine.publisher?.pc;
+  const out = { rttS: null, targetBitrate: null };
+  if (!pc) return out;
+  (await pc.getStats()).forEach((s) => {
+    if (s.type === 'candidate-pair' && s.nominated && s.currentRoundTripTime !== undefined) out.rttS = s.currentRoundTripTime;
+    if (s.type === 'outbound-rtp' && s.kind === 'audio') out.targetBitrate = s.targetBitrate ?? null;
+  });
+  return out;
+};
