@@ -111,7 +111,7 @@ TEST_F(HostCommandsTest, VersionAndOpener) {
     // Refusals of the address checks reach the page too; none of them reaches the opener.
     for (const std::string& url :
          {std::string("http://--help"), std::string("https://u:p@x.example/"),
-          "https://x.example/" + std::string(2 * 1024 * 1024, 'a')}) {
+          "https://x.example/" + std::string(std::size_t{2} * 1024 * 1024, 'a')}) {
         auto result = call("plugin:opener|open_url", {{"url", url}});
         EXPECT_EQ(result["ok"], false);
         EXPECT_TRUE(result["error"].get<std::string>().starts_with("Not allowed to open url"));
