@@ -5,11 +5,13 @@ import { rosterEntry, rosterIndex } from '../src/world/roster.js';
 import { call, signIn } from './helpers/http.js';
 import {
   audioOf,
+  countFrames,
   joinAsListener,
   leavesRoom,
   listenTo,
   record,
   trackOf,
+  type FrameCount,
 } from './helpers/listener.js';
 import { enterWorld, positionOf, type Presence } from './helpers/presence.js';
 
@@ -19,6 +21,29 @@ interface Sim {
   steam_id: string;
   name: string;
   kind: string;
+}
+
+/**
+ * Waits (up to `ms`) for a stretch in which `cut` delivers no frame at all while `kept`, on
+ * the same speaker, delivers audible ones: the server has stopped sending to `cut` only, and the
+ * quiet is not just this process falling behind. Answers whether that happened.
+ */
+async function cutOffWhileOtherHears(cut: FrameCount, kept: FrameCount, ms = 30_000) {
+  const quietMs = 3000;
+  let since = Date.now();
+  let frames = cut.frames;
+  let heard = kept.audible;
+  for (const until = Date.now() + ms; Date.now() < until;) {
+    await sleep(250);
+    const quiet = cut.frames === frames;
+    if (quiet && Date.now() - since < quietMs) continue;
+    if (quiet && kept.audible > heard) return true;
+    // Frames still coming, or nothing arrived on either side: start a fresh stretch.
+    since = Date.now();
+    frames = cut.frames;
+    heard = kept.audible;
+  }
+  return false;
 }
 
 async function sims(): Promise<Sim[]> {
@@ -80,9 +105,10 @@ describe('bot voices in LiveKit', () => {
     assert.ok(Math.abs(pitches[0] - pitches[1]) > 20, 'two bots sound different');
   });
 
-  it('the voice server lets only players within range receive a bot', async () => {
+  it('the voice server lets only players within range receive a bot, and only while there', async () => {
     const far = await listener('Faraway Finn');
-    present.push(far.presence);
+    const beside = await listener('Nearby Nora');
+    present.push(far.presence, beside.presence);
     // A player who joins 2 km from the listener (who stands near the spawn point) never
     // allows them; a voice token alone must not be enough to hear it.
     const added = await call('POST', '/control/players', {
@@ -90,18 +116,45 @@ describe('bot voices in LiveKit', () => {
     });
     const id = String(added.body.steam_id);
     const room = await joinAsListener(far.url, far.voiceToken);
+    const besideRoom = await joinAsListener(beside.url, beside.voiceToken);
+    const counts: FrameCount[] = [];
     try {
       const { publication } = await audioOf(room, id);
       publication.setSubscribed(true);
       await sleep(3000);
       assert.equal(publication.track, undefined, 'a listener 2 km away got the track');
 
+      // Someone who stays beside the bot throughout, to tell "the server stopped sending to
+      // this listener" from "nothing arrives at all".
+      await beside.standBy(id, 20);
+      const besideHears = (await audioOf(besideRoom, id)).publication;
+      besideHears.setSubscribed(true);
+      const besideTrack = await trackOf(besideRoom, besideHears);
+
       await far.standBy(id, 100);
       const track = await trackOf(room, publication);
       const heard = await record(track, 1);
       assert.ok(heard.peakRms > 0.05, `signal within 100 m: ${heard.peakRms}`);
+
+      // Out of range again (2 km): the bot withdraws the permission and the server ends the
+      // subscription. The SDK reports no unsubscription for that (the publication keeps its
+      // track), but the track stops delivering frames, while the player beside the bot still
+      // hears it; and asking again gets nothing.
+      counts.push(countFrames(track), countFrames(besideTrack));
+      await far.standBy(id, 2000);
+      assert.ok(
+        await cutOffWhileOtherHears(counts[0], counts[1]),
+        `frames kept arriving after the listener walked off (${counts[0].frames} in all)`,
+      );
+      publication.setSubscribed(false);
+      await sleep(1000);
+      publication.setSubscribed(true);
+      await sleep(3000);
+      assert.equal(publication.track, undefined, 'a listener who walked off got the track again');
     } finally {
+      for (const count of counts) count.stop();
       await room.disconnect();
+      await besideRoom.disconnect();
       await call('DELETE', `/control/players/${id}`);
       await leavesRoom(far.url, far.room, id);
     }

@@ -31,11 +31,11 @@ for (const n of [200, 1000]) {
   const first = moveFrame(makePlayers(n, n), rnd);
   // two frames in turn, so every update sees moved positions
   const frames: WorldFrame[] = [first, moveFrame(first.players, rnd)];
-  const localId = first.players[0].steam_id;
+  const localId = first.players[0]!.steam_id;
   const prebuilt = frames.map((f) => othersOf(f, localId));
   const interest = new InterestSet();
   const facing = new FacingTracker();
-  interest.update(first.players[0].position, prebuilt[0]);
+  interest.update(first.players[0]!.position, prebuilt[0]!);
   const members = interest.members.size;
   let turn = 0;
   let sink = 0;
@@ -43,13 +43,13 @@ for (const n of [200, 1000]) {
   describe(`one frame of ${n} players (${members} in the interest set)`, () => {
     bench('update + distanceGain + toAudioRelative', () => {
       const i = turn++ & 1;
-      sink += processFrame(interest, facing, frames[i].players[0].position, prebuilt[i]);
+      sink += processFrame(interest, facing, frames[i]!.players[0]!.position, prebuilt[i]!);
     });
 
     bench('the same, with building the map of the others from the frame', () => {
       const frame = frames[turn++ & 1];
-      const local = frame.players[0].position;
-      sink += processFrame(interest, facing, local, othersOf(frame, localId));
+      const local = frame!.players[0]!.position;
+      sink += processFrame(interest, facing, local, othersOf(frame!, localId));
     });
   });
   if (Number.isNaN(sink)) throw new Error('unreachable');

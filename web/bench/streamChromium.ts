@@ -29,7 +29,7 @@ const WRITE_CHUNK = 64 * 1024;
 
 const median = (xs: number[]) => {
   const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1]! + s[s.length / 2]!) / 2;
 };
 
 /** `webDir`: the web/ directory (the launcher passes it). */
@@ -121,11 +121,11 @@ export async function main(webDir: string): Promise<void> {
           : ['reader', 'eventSource', 'eventSourceRaw'];
       for (const key of order) times[key].push(await run[key]());
       times.parserOnly.push(await run.parserOnly());
-      ratios.push(times.eventSource[round] / times.reader[round]);
+      ratios.push(times.eventSource[round]! / times.reader[round]!);
     }
     const line = (label: string, xs: number[]) =>
-      `${label.padEnd(44)} median ${median(xs).toFixed(1).padStart(7)} ms  ` +
-      `(${(mb / (median(xs) / 1000)).toFixed(0).padStart(4)} MB/s)  runs: ${xs.map((x) => x.toFixed(0)).join(' ')}`;
+      `${label.padEnd(44)} median ${median(xs)!.toFixed(1).padStart(7)} ms  ` +
+      `(${(mb / (median(xs)! / 1000)).toFixed(0).padStart(4)} MB/s)  runs: ${xs.map((x) => x.toFixed(0)).join(' ')}`;
     console.log(
       `Chromium ${version}; stream ${stream.bytes.length} bytes, ${n} frames of 200 players`,
     );
@@ -135,12 +135,12 @@ export async function main(webDir: string): Promise<void> {
     console.log(line('WorldStreamParser alone, bytes in memory', times.parserOnly));
     console.log(
       `ratio EventSource+JSON / openWorldStream: median of medians ` +
-        `${(median(times.eventSource) / median(times.reader)).toFixed(2)}, ` +
-        `median per round ${median(ratios).toFixed(2)} (goal ≥ 1.0)`,
+        `${(median(times.eventSource)! / median(times.reader)!).toFixed(2)}, ` +
+        `median per round ${median(ratios)!.toFixed(2)} (goal ≥ 1.0)`,
     );
     console.log(
       `ratio EventSource events-only / openWorldStream: ` +
-        `${(median(times.eventSourceRaw) / median(times.reader)).toFixed(2)}`,
+        `${(median(times.eventSourceRaw)! / median(times.reader)!).toFixed(2)}`,
     );
   } finally {
     await browser.close();

@@ -46,8 +46,8 @@ function summary(label: string, times: number[]) {
   const p50 = percentile(sorted, 50);
   const p95 = percentile(sorted, 95);
   console.log(
-    `${label}, ${times.length} trials: p50 ${p50.toFixed(0)} ms, p95 ${p95.toFixed(0)} ms, ` +
-      `min ${sorted[0].toFixed(0)}, max ${sorted.at(-1)!.toFixed(0)}`,
+    `${label}, ${times.length} trials: p50 ${p50!.toFixed(0)} ms, p95 ${p95!.toFixed(0)} ms, ` +
+      `min ${sorted[0]!.toFixed(0)}, max ${sorted.at(-1)!.toFixed(0)}`,
   );
   return { p50, p95 };
 }
@@ -104,14 +104,14 @@ it('frame → first non-zero level, open microphone (anchor) against range-enfor
   const a = summary('anchor: open microphone, frame to the listener only', anchor);
   const e = summary('range enforced: frame to listener and speaker', enforced);
   console.log(
-    `ratio enforced / anchor: p50 ${(e.p50 / a.p50).toFixed(2)}, p95 ${(e.p95 / a.p95).toFixed(2)}`,
+    `ratio enforced / anchor: p50 ${(e.p50! / a.p50!).toFixed(2)}, p95 ${(e.p95! / a.p95!).toFixed(2)}`,
   );
   await lab.closePages();
 });
 
 it('updateWorld with 200 players and 20 remote voices', async () => {
   const page = await lab.joined('76561190000000201');
-  const result = await page.evaluate(() => {
+  const result = await page.evaluate(async () => {
     const session = window.harness.session!;
     const ctx = session.audioCtx!;
     // Twenty voices with real chains, fed by local tones in place of received tracks.
@@ -123,22 +123,14 @@ it('updateWorld with 200 players and 20 remote voices', async () => {
       const el = document.createElement('audio');
       el.srcObject = out.stream;
       const identity = `7656119100000${String(i).padStart(4, '0')}`;
-      const record = {
-        identity,
-        track: { mediaStreamTrack: out.stream.getAudioTracks()[0] },
-        audioEl: el,
-        source: null,
-        panner: null,
-        gain: null,
-        analyser: null,
-        levelBuf: new Uint8Array(0),
-        lastGain: 1,
-        lastDistM: null,
-        lastDirection: null,
-        lastAzimuth: null,
-      } as unknown as Parameters<typeof session.wireRemote>[0];
-      session.remotes.set(identity, record);
-      session.wireRemote(record);
+      // Built the way a received track is: a hidden element, then the chain into the master.
+      const track = {
+        kind: 'audio',
+        mediaStreamTrack: out.stream.getAudioTracks()[0],
+        attach: () => el,
+        detach: () => el,
+      } as unknown as Parameters<typeof session.attachRemote>[1];
+      await session.attachRemote(identity, track);
     }
     const players = (step: number) =>
       Array.from({ length: 200 }, (_, i) => ({
@@ -147,11 +139,11 @@ it('updateWorld with 200 players and 20 remote voices', async () => {
         name: `Dino ${i}`,
       }));
     const frames = Array.from({ length: 100 }, (_, s) => players(s));
-    for (let s = 0; s < 200; s++) session.updateWorld(frames[s % 100]); // warm-up
+    for (let s = 0; s < 200; s++) session.updateWorld(frames[s % 100]!); // warm-up
     const batches: number[] = [];
     for (let b = 0; b < 50; b++) {
       const t0 = performance.now();
-      for (let s = 0; s < 100; s++) session.updateWorld(frames[s]);
+      for (let s = 0; s < 100; s++) session.updateWorld(frames[s]!);
       batches.push((performance.now() - t0) / 100);
     }
     batches.sort((a, b) => a - b);
@@ -164,6 +156,6 @@ it('updateWorld with 200 players and 20 remote voices', async () => {
   });
   console.log(
     `updateWorld, 200 players, ${result.voices} voices, ${result.members} members: ` +
-      `median ${(result.median * 1000).toFixed(1)} µs, p95 ${(result.p95 * 1000).toFixed(1)} µs per call (batches of 100)`,
+      `median ${(result.median! * 1000).toFixed(1)} µs, p95 ${(result.p95! * 1000).toFixed(1)} µs per call (batches of 100)`,
   );
 });

@@ -18,7 +18,7 @@ function mainWindowId(): string {
     .trim()
     .split('\n');
   if (ids.length !== 1) throw new Error(`expected one visible main window, found ${ids.length}`);
-  return ids[0];
+  return ids[0]!;
 }
 
 describe('desktop host', () => {

@@ -75,7 +75,7 @@ describe('desktop host minimised with voice activation', { timeout: 240_000 }, (
     const steamId = connected.steamId;
 
     const window = xdotool('search', '--sync', '--onlyvisible', '--name', '^Brakmoor$');
-    xdotool('windowminimize', '--sync', window.split('\n')[0]);
+    xdotool('windowminimize', '--sync', window.split('\n')[0]!);
     await expect
       .poll(() => host!.page.evaluate<string>('document.visibilityState'), { timeout: 10000 })
       .toBe('hidden');

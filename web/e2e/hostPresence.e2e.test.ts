@@ -59,7 +59,7 @@ function withinBound<T>(promise: Promise<T>, ms: number, what: string): Promise<
 
 const activeWindow = () => {
   const match = /window id # (0x[0-9a-f]+)/.exec(xprop('-root', '_NET_ACTIVE_WINDOW'));
-  return match ? Number.parseInt(match[1], 16) : 0;
+  return match ? Number.parseInt(match[1]!, 16) : 0;
 };
 const wmState = (window: string) => xprop('-id', window, 'WM_STATE');
 

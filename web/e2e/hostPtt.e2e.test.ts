@@ -21,7 +21,7 @@ async function startFocusedWindow(): Promise<{ child: ChildProcess; received: ()
     try {
       const id = execFileSync('xdotool', ['search', '--name', '^game-window$']).toString().trim();
       if (id) {
-        execFileSync('xdotool', ['windowfocus', '--sync', id.split('\n')[0]]);
+        execFileSync('xdotool', ['windowfocus', '--sync', id.split('\n')[0]!]);
         return { child, received: () => output };
       }
     } catch {

@@ -41,8 +41,8 @@ describe('push-to-talk notice in the browser', () => {
       ([settingsKey, settingsText, tokenKey]) => {
         if (sessionStorage.getItem('seeded')) return;
         sessionStorage.setItem('seeded', '1');
-        localStorage.setItem(settingsKey, settingsText);
-        localStorage.setItem(tokenKey, 'test-token');
+        localStorage.setItem(settingsKey!, settingsText!);
+        localStorage.setItem(tokenKey!, 'test-token');
       },
       [SETTINGS_STORAGE_KEY, JSON.stringify(settings), TOKEN_STORAGE_KEY],
     );

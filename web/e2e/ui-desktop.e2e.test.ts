@@ -95,7 +95,7 @@ describe('desktop host with the client', () => {
       '--classname',
       'brakmoor-other',
     );
-    xdotool('windowfocus', '--sync', otherWindow.split('\n')[0]);
+    xdotool('windowfocus', '--sync', otherWindow.split('\n')[0]!);
     expect(xdotool('getwindowfocus')).toBe(otherWindow.split('\n')[0]);
     // Proof that the key reaches the client through the host's hook, not through its window.
     await host.page.evaluate(

@@ -43,8 +43,8 @@ export async function seededContext(
     ([key, value, tokenKey, seededToken]) => {
       // Only on the first load: what the client does with its storage later is its own.
       if (sessionStorage.getItem('seeded')) return;
-      localStorage.setItem(key, value);
-      localStorage.setItem(tokenKey, seededToken);
+      localStorage.setItem(key!, value!);
+      localStorage.setItem(tokenKey!, seededToken!);
       sessionStorage.setItem('seeded', '1');
     },
     [SETTINGS_STORAGE_KEY, stored, TOKEN_STORAGE_KEY, token],

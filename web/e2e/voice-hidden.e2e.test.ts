@@ -65,8 +65,9 @@ const COUNTERS = `(() => {
   const c = (window.__counts = { levels: 0, frames: 0, since: performance.now() });
   if (!window.__counting) {
     window.__counting = true;
-    const sample = s.sampleVad.bind(s);
-    s.sampleVad = (level, at) => { window.__counts.levels++; sample(level, at); };
+    // Every level reading of the talk gate passes through the session's private hook.
+    const sampled = s.sampled.bind(s);
+    s.sampled = (at) => { window.__counts.levels++; sampled(at); };
     const frame = () => { window.__counts.frames++; requestAnimationFrame(frame); };
     requestAnimationFrame(frame);
   }

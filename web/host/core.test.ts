@@ -35,14 +35,14 @@ describe('page-side host bridge', () => {
     const first = invoke<string>('plugin:app|version');
     const second = invoke<null>('set_ptt_passthrough', { shortcut: 'Hyper+Q' });
     expect(fake.posted.map((p) => p.cmd)).toEqual(['plugin:app|version', 'set_ptt_passthrough']);
-    expect(fake.posted[1].args).toEqual({ shortcut: 'Hyper+Q' });
+    expect(fake.posted[1]!.args).toEqual({ shortcut: 'Hyper+Q' });
     fake.send({
       kind: 'result',
-      id: fake.posted[1].id,
+      id: fake.posted[1]!.id,
       ok: false,
       error: 'unsupported PTT key: Hyper+Q',
     });
-    fake.send({ kind: 'result', id: fake.posted[0].id, ok: true, value: '0.1.7' });
+    fake.send({ kind: 'result', id: fake.posted[0]!.id, ok: true, value: '0.1.7' });
     fake.send({ kind: 'result', id: 99999, ok: true, value: 'stray' });
     await expect(second).rejects.toBe('unsupported PTT key: Hyper+Q');
     await expect(first).resolves.toBe('0.1.7');
@@ -72,9 +72,9 @@ describe('page-side host bridge', () => {
       cmd: 'plugin:event|listen',
       args: { event: 'ptt-state', target: { kind: 'Any' } },
     });
-    fake.send({ kind: 'result', id: request.id, ok: true, value: 4 });
+    fake.send({ kind: 'result', id: request!.id, ok: true, value: 4 });
     const unlisten = await listening;
-    const handler = request.args.handler as number;
+    const handler = request!.args.handler as number;
     fake.send({
       kind: 'callback',
       id: handler,

@@ -1,6 +1,7 @@
 /** The backend REST client. */
 import { apiBaseUrl } from '../deployment';
 import { getStoredToken, setStoredToken } from './token';
+import { errorText } from './errors';
 
 export { getStoredToken, setStoredToken, TOKEN_STORAGE_KEY } from './token';
 
@@ -83,7 +84,7 @@ function isRecord(value: unknown): value is Record<string, unknown> {
 }
 
 /** Shown on the login card when the backend no longer accepts the stored token. */
-export const SESSION_EXPIRED = 'Sitzung abgelaufen – bitte erneut anmelden';
+export const SESSION_EXPIRED = errorText('SESSION_EXPIRED');
 /** Bound on the logout call, so "Abmelden" never waits long on a backend that does not answer. */
 export const LOGOUT_TIMEOUT_MS = 5000;
 

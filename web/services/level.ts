@@ -20,7 +20,7 @@ export function levelFromTimeDomain(bytes: Uint8Array): number {
   let sum = 0;
   let peak = 0;
   for (let i = 0; i < n; i++) {
-    const s = (bytes[i] - 128) / 128;
+    const s = (bytes[i]! - 128) / 128;
     sum += s * s;
     const a = s < 0 ? -s : s;
     if (a > peak) peak = a;

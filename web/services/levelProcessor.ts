@@ -37,7 +37,7 @@ export class LevelProcessor extends AudioWorkletProcessor {
     const input = inputs[0];
     const hasInput = input !== undefined && input.length > 0;
     if (hasInput) this.window.write(input);
-    this.frames += hasInput ? input[0].length : RENDER_QUANTUM;
+    this.frames += hasInput ? input[0]!.length : RENDER_QUANTUM;
     if (this.frames >= this.framesPerPost) {
       this.frames -= this.framesPerPost;
       this.port.postMessage(hasInput ? this.window.level() : LEVEL_NO_INPUT);

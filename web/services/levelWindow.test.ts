@@ -15,7 +15,7 @@ function analyserLevel(samples: Float32Array): number {
 /** Feeds one channel (or several) to a window in render quanta and returns its level. */
 function windowLevel(...channels: Float32Array[]): number {
   const window = new LevelWindow();
-  for (let at = 0; at < channels[0].length; at += RENDER_QUANTUM) {
+  for (let at = 0; at < channels[0]!.length; at += RENDER_QUANTUM) {
     window.write(channels.map((c) => c.subarray(at, at + RENDER_QUANTUM)));
   }
   return window.level();

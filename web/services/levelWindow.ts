@@ -39,10 +39,10 @@ export class LevelWindow {
   write(channels: readonly Float32Array[]): void {
     const count = channels.length;
     if (count === 0) return;
-    const frames = channels[0].length;
+    const frames = channels[0]!.length;
     for (let i = 0; i < frames; i++) {
       let sum = 0;
-      for (let c = 0; c < count; c++) sum += channels[c][i];
+      for (let c = 0; c < count; c++) sum += channels[c]![i]!;
       this.ring[this.next] = analyserByte(count === 1 ? sum : sum / count);
       this.next = this.next + 1 === this.ring.length ? 0 : this.next + 1;
     }

@@ -85,7 +85,7 @@ describe('startLogin', () => {
     const h = harness();
     void h.flow.startLogin();
     expect(h.last()).toEqual({ kind: 'idle' });
-    h.codeRequests[0].resolve(CODE);
+    h.codeRequests[0]!.resolve(CODE);
     await settle();
     expect(h.last()).toEqual({
       kind: 'waiting',
@@ -97,7 +97,7 @@ describe('startLogin', () => {
     expect(h.polls).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(h.polls).toHaveLength(1);
-    expect(h.polls[0].deviceCode).toBe('dev-1');
+    expect(h.polls[0]!.deviceCode).toBe('dev-1');
   });
 
   it.each([
@@ -109,7 +109,7 @@ describe('startLogin', () => {
     async (interval, period) => {
       const h = harness();
       void h.flow.startLogin();
-      h.codeRequests[0].resolve({ ...CODE, interval });
+      h.codeRequests[0]!.resolve({ ...CODE, interval });
       await settle();
       await vi.advanceTimersByTimeAsync(period * 3);
       expect(h.polls).toHaveLength(3);
@@ -119,24 +119,24 @@ describe('startLogin', () => {
   it('keeps polling silently on any other status', async () => {
     const h = harness();
     void h.flow.startLogin();
-    h.codeRequests[0].resolve(CODE);
+    h.codeRequests[0]!.resolve(CODE);
     await settle();
     for (let i = 0; i < 4; i++) {
       await vi.advanceTimersByTimeAsync(5000);
-      h.polls[i].answer.resolve({ status: i % 2 ? 'pending' : 'authorization_pending' });
+      h.polls[i]!.answer.resolve({ status: i % 2 ? 'pending' : 'authorization_pending' });
       await settle();
     }
     expect(h.polls).toHaveLength(4);
-    expect(h.last().kind).toBe('waiting');
+    expect(h.last()!.kind).toBe('waiting');
   });
 
   it('on approval stops the timer, stores the token before setting the user, then idle', async () => {
     const h = harness();
     void h.flow.startLogin();
-    h.codeRequests[0].resolve(CODE);
+    h.codeRequests[0]!.resolve(CODE);
     await settle();
     await vi.advanceTimersByTimeAsync(5000);
-    h.polls[0].answer.resolve({ status: 'approved', token: 'client-tok', user: USER });
+    h.polls[0]!.answer.resolve({ status: 'approved', token: 'client-tok', user: USER });
     await settle();
     expect(h.events.slice(-3)).toEqual([`token client-tok`, `user ${USER.steam_id}`, 'state idle']);
     expect(getStoredToken()).toBe('client-tok');
@@ -152,7 +152,7 @@ describe('startLogin', () => {
   ])('a failed code request shows %s', async (_name, failure, message) => {
     const h = harness();
     void h.flow.startLogin();
-    h.codeRequests[0].reject(failure);
+    h.codeRequests[0]!.reject(failure);
     await settle();
     expect(h.last()).toEqual({ kind: 'error', message });
     expect(h.deps.openExternalUrl).not.toHaveBeenCalled();
@@ -167,10 +167,10 @@ describe('startLogin', () => {
   ])('a failed poll stops polling and shows %s', async (_name, failure, message) => {
     const h = harness();
     void h.flow.startLogin();
-    h.codeRequests[0].resolve(CODE);
+    h.codeRequests[0]!.resolve(CODE);
     await settle();
     await vi.advanceTimersByTimeAsync(5000);
-    h.polls[0].answer.reject(failure);
+    h.polls[0]!.answer.reject(failure);
     await settle();
     expect(h.last()).toEqual({ kind: 'error', message });
     await vi.advanceTimersByTimeAsync(60_000);
@@ -183,9 +183,9 @@ describe('startLogin', () => {
       throw new Error('no browser');
     });
     void h.flow.startLogin();
-    h.codeRequests[0].resolve(CODE);
+    h.codeRequests[0]!.resolve(CODE);
     await settle();
-    expect(h.last().kind).toBe('waiting');
+    expect(h.last()!.kind).toBe('waiting');
     await vi.advanceTimersByTimeAsync(5000);
     expect(h.polls).toHaveLength(1);
   });
@@ -196,10 +196,10 @@ describe('startLogin', () => {
       throw new Error('QuotaExceededError');
     };
     void h.flow.startLogin();
-    h.codeRequests[0].resolve(CODE);
+    h.codeRequests[0]!.resolve(CODE);
     await settle();
     await vi.advanceTimersByTimeAsync(5000);
-    h.polls[0].answer.resolve({ status: 'approved', token: 't', user: USER });
+    h.polls[0]!.answer.resolve({ status: 'approved', token: 't', user: USER });
     await settle();
     expect(h.last()).toEqual({ kind: 'error', message: 'QuotaExceededError' });
     expect(h.users).toEqual([]);
@@ -211,7 +211,7 @@ describe('mended fault: answers after their attempt has ended change nothing', (
   async function pollsInFlight(n: number) {
     const h = harness();
     void h.flow.startLogin();
-    h.codeRequests[0].resolve(CODE);
+    h.codeRequests[0]!.resolve(CODE);
     await settle();
     await vi.advanceTimersByTimeAsync(5000 * n);
     expect(h.polls).toHaveLength(n);
@@ -220,9 +220,9 @@ describe('mended fault: answers after their attempt has ended change nothing', (
 
   it('a failing older poll after an approval: no error after a success', async () => {
     const h = await pollsInFlight(2);
-    h.polls[1].answer.resolve({ status: 'approved', token: 'tok', user: USER });
+    h.polls[1]!.answer.resolve({ status: 'approved', token: 'tok', user: USER });
     await settle();
-    h.polls[0].answer.reject(new Error('502 Bad Gateway'));
+    h.polls[0]!.answer.reject(new Error('502 Bad Gateway'));
     await settle();
     expect(h.last()).toEqual({ kind: 'idle' });
     expect(h.states.some((s) => s.kind === 'error')).toBe(false);
@@ -231,9 +231,9 @@ describe('mended fault: answers after their attempt has ended change nothing', (
 
   it('a second approval is not applied twice', async () => {
     const h = await pollsInFlight(2);
-    h.polls[0].answer.resolve({ status: 'approved', token: 'tok-1', user: USER });
+    h.polls[0]!.answer.resolve({ status: 'approved', token: 'tok-1', user: USER });
     await settle();
-    h.polls[1].answer.resolve({ status: 'approved', token: 'tok-2', user: { steam_id: 'other' } });
+    h.polls[1]!.answer.resolve({ status: 'approved', token: 'tok-2', user: { steam_id: 'other' } });
     await settle();
     expect(h.users).toEqual([USER]);
     expect(getStoredToken()).toBe('tok-1');
@@ -241,9 +241,9 @@ describe('mended fault: answers after their attempt has ended change nothing', (
 
   it('an approval after a failed poll does not sign in', async () => {
     const h = await pollsInFlight(2);
-    h.polls[1].answer.reject(new Error('code expired'));
+    h.polls[1]!.answer.reject(new Error('code expired'));
     await settle();
-    h.polls[0].answer.resolve({ status: 'approved', token: 'tok', user: USER });
+    h.polls[0]!.answer.resolve({ status: 'approved', token: 'tok', user: USER });
     await settle();
     expect(h.last()).toEqual({ kind: 'error', message: 'code expired' });
     expect(h.users).toEqual([]);
@@ -253,11 +253,11 @@ describe('mended fault: answers after their attempt has ended change nothing', (
   it('answers to an attempt replaced by a new "Anmelden" change nothing', async () => {
     const h = await pollsInFlight(1);
     void h.flow.startLogin();
-    h.codeRequests[1].resolve({ ...CODE, device_code: 'dev-2', user_code: 'CD-34' });
+    h.codeRequests[1]!.resolve({ ...CODE, device_code: 'dev-2', user_code: 'CD-34' });
     await settle();
-    h.polls[0].answer.reject(new Error('old code expired'));
+    h.polls[0]!.answer.reject(new Error('old code expired'));
     await settle();
-    h.polls[0].answer.resolve({ status: 'approved', token: 'x', user: USER });
+    h.polls[0]!.answer.resolve({ status: 'approved', token: 'x', user: USER });
     await settle();
     expect(h.last()).toMatchObject({ kind: 'waiting', userCode: 'CD-34' });
     // only the new attempt polls, with its own code
@@ -268,7 +268,7 @@ describe('mended fault: answers after their attempt has ended change nothing', (
   it('an old approval arriving after a new "Anmelden" does not sign in', async () => {
     const h = await pollsInFlight(1);
     void h.flow.startLogin();
-    h.polls[0].answer.resolve({ status: 'approved', token: 'old', user: USER });
+    h.polls[0]!.answer.resolve({ status: 'approved', token: 'old', user: USER });
     await settle();
     expect(h.users).toEqual([]);
     expect(getStoredToken()).toBeNull();
@@ -279,9 +279,9 @@ describe('mended fault: answers after their attempt has ended change nothing', (
     const h = harness();
     void h.flow.startLogin();
     void h.flow.startLogin();
-    h.codeRequests[1].resolve({ ...CODE, device_code: 'dev-2', user_code: 'NEW' });
+    h.codeRequests[1]!.resolve({ ...CODE, device_code: 'dev-2', user_code: 'NEW' });
     await settle();
-    h.codeRequests[0].resolve(CODE);
+    h.codeRequests[0]!.resolve(CODE);
     await settle();
     expect(h.last()).toMatchObject({ kind: 'waiting', userCode: 'NEW' });
     expect(h.deps.openExternalUrl).toHaveBeenCalledTimes(1);
@@ -293,19 +293,19 @@ describe('mended fault: answers after their attempt has ended change nothing', (
     const h = harness();
     void h.flow.startLogin();
     void h.flow.startLogin();
-    h.codeRequests[0].reject(new Error('old failure'));
+    h.codeRequests[0]!.reject(new Error('old failure'));
     await settle();
     expect(h.last()).toEqual({ kind: 'idle' });
-    h.codeRequests[1].resolve(CODE);
+    h.codeRequests[1]!.resolve(CODE);
     await settle();
-    expect(h.last().kind).toBe('waiting');
+    expect(h.last()!.kind).toBe('waiting');
   });
 
   it('after stop (the shell goes away) no poll is sent and late answers change nothing', async () => {
     const h = await pollsInFlight(1);
     const before = h.states.length;
     h.flow.stop();
-    h.polls[0].answer.resolve({ status: 'approved', token: 'tok', user: USER });
+    h.polls[0]!.answer.resolve({ status: 'approved', token: 'tok', user: USER });
     await settle();
     await vi.advanceTimersByTimeAsync(60_000);
     expect(h.states.length).toBe(before);

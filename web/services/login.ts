@@ -45,8 +45,6 @@ export interface LoginFlow {
   stop(): void;
 }
 
-export const LOGIN_FAILED = 'login failed';
-export const POLL_FAILED = 'poll failed';
 /** Shortest polling period (s). */
 export const MIN_POLL_INTERVAL_S = 2;
 
@@ -65,6 +63,19 @@ const defaultDeps: LoginDeps = {
   openExternalUrl,
   setStoredToken,
 };
+
+/** The login was approved: the token is kept and the user is signed in. */
+function signIn(answer: DevicePollResponse, deps: LoginDeps, callbacks: LoginCallbacks): void {
+  try {
+    deps.setStoredToken(answer.token);
+  } catch (error) {
+    // Storage refused the token: without it nothing else would work, so report the failure.
+    callbacks.onState({ kind: 'error', message: messageOf(error, 'POLL_FAILED') });
+    return;
+  }
+  callbacks.onUser(answer.user);
+  callbacks.onState({ kind: 'idle' });
+}
 
 export function createLoginFlow(
   callbacks: LoginCallbacks,
@@ -89,20 +100,12 @@ export function createLoginFlow(
     } catch (error) {
       if (current !== attempt) return;
       end();
-      callbacks.onState({ kind: 'error', message: messageOf(error, POLL_FAILED) });
+      callbacks.onState({ kind: 'error', message: messageOf(error, 'POLL_FAILED') });
       return;
     }
     if (current !== attempt || answer?.status !== 'approved') return;
     end();
-    try {
-      deps.setStoredToken(answer.token);
-    } catch (error) {
-      // Storage refused the token: without it nothing else would work, so report the failure.
-      callbacks.onState({ kind: 'error', message: messageOf(error, POLL_FAILED) });
-      return;
-    }
-    callbacks.onUser(answer.user);
-    callbacks.onState({ kind: 'idle' });
+    signIn(answer, deps, callbacks);
   }
 
   async function startLogin(): Promise<void> {
@@ -116,7 +119,7 @@ export function createLoginFlow(
     } catch (error) {
       if (current !== attempt) return;
       end();
-      callbacks.onState({ kind: 'error', message: messageOf(error, LOGIN_FAILED) });
+      callbacks.onState({ kind: 'error', message: messageOf(error, 'LOGIN_FAILED') });
       return;
     }
     if (current !== attempt) return;
@@ -129,8 +132,7 @@ export function createLoginFlow(
     void Promise.resolve()
       .then(() => deps.openExternalUrl(code.verification_uri_complete))
       .catch(() => undefined);
-    const deviceCode = code.device_code;
-    timer = setInterval(() => void poll(attempt, deviceCode), pollPeriodMs(code.interval));
+    timer = setInterval(() => void poll(attempt, code.device_code), pollPeriodMs(code.interval));
   }
 
   return { startLogin, stop: end };

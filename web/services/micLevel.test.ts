@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
-import { act, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { LEVEL_PROCESSOR } from './levelWindow';
 import { MIC_LEVEL_ERROR, useMicLevel } from './micLevel';
+import { sharedAudioContext } from './sharedAudioContext';
 import { type Deferred, deferred } from './test-support/deferred';
 
 let events: string[];
@@ -83,7 +84,12 @@ beforeEach(() => {
   vi.stubGlobal('AudioContext', FakeContext);
   vi.stubGlobal('AudioWorkletNode', FakeWorkletNode);
 });
-afterEach(() => vi.unstubAllGlobals());
+afterEach(() => {
+  // Meters left running would keep the client's one context for the next test.
+  cleanup();
+  expect(sharedAudioContext.users).toBe(0);
+  vi.unstubAllGlobals();
+});
 
 describe('useMicLevel', () => {
   it('opens nothing while inactive and reports level 0 and no error', () => {
@@ -107,25 +113,25 @@ describe('useMicLevel', () => {
 
   it('shows each reading of the level processor, which nobody hears', async () => {
     const { result } = renderHook(() => useMicLevel(true, 'mic-1'));
-    streamAnswers[0].resolve(fakeStream('s1'));
+    streamAnswers[0]!.resolve(fakeStream('s1'));
     await flush();
     const ctx = contexts[0];
-    expect(ctx.audioWorklet.addModule).toHaveBeenCalledTimes(1);
-    const [node] = ctx.nodes;
-    expect(node.name).toBe(LEVEL_PROCESSOR);
-    expect(node.options).toMatchObject({ numberOfInputs: 1, numberOfOutputs: 0 });
-    expect(ctx.sourceConnected).toEqual([node]);
-    expect(node.connect).not.toHaveBeenCalled();
+    expect(ctx!.audioWorklet.addModule).toHaveBeenCalledTimes(1);
+    const [node] = ctx!.nodes;
+    expect(node!.name).toBe(LEVEL_PROCESSOR);
+    expect(node!.options).toMatchObject({ numberOfInputs: 1, numberOfOutputs: 0 });
+    expect(ctx!.sourceConnected).toEqual([node]);
+    expect(node!.connect).not.toHaveBeenCalled();
     expect(result.current).toEqual({ level: 0, error: null });
-    node.deliver(1);
+    node!.deliver(1);
     expect(result.current.level).toBe(1);
-    node.deliver(2.85 / 32);
+    node!.deliver(2.85 / 32);
     expect(result.current.level).toBe(2.85 / 32);
   });
 
   it('shows the fixed message and level 0 when access is refused', async () => {
     const { result } = renderHook(() => useMicLevel(true, ''));
-    streamAnswers[0].reject(new DOMException('denied', 'NotAllowedError'));
+    streamAnswers[0]!.reject(new DOMException('denied', 'NotAllowedError'));
     await flush();
     expect(result.current).toEqual({ level: 0, error: MIC_LEVEL_ERROR });
     expect(result.current.error).toBe('Mikrofon-Zugriff nötig für den Pegel.');
@@ -134,7 +140,7 @@ describe('useMicLevel', () => {
   it('shows the same message when the audio context fails, releasing the stream', async () => {
     resumeGate = deferred<void>();
     const { result } = renderHook(() => useMicLevel(true, ''));
-    streamAnswers[0].resolve(fakeStream('s1'));
+    streamAnswers[0]!.resolve(fakeStream('s1'));
     await flush();
     resumeGate.reject(new Error('resume failed'));
     await flush();
@@ -147,20 +153,20 @@ describe('useMicLevel', () => {
     const { result, rerender } = renderHook(({ active }) => useMicLevel(active, 'm'), {
       initialProps: { active: true },
     });
-    streamAnswers[0].resolve(fakeStream('s1'));
+    streamAnswers[0]!.resolve(fakeStream('s1'));
     await flush();
-    contexts[0].nodes[0].deliver(1);
+    contexts[0]!.nodes[0]!.deliver(1);
     expect(result.current.level).toBe(1);
     rerender({ active: false });
     expect(events.slice(-4)).toEqual(['node stop', 'port close', 's1 stop', 'ctx1 close']);
-    expect(contexts[0].nodes[0].port.onmessage).toBeNull();
+    expect(contexts[0]!.nodes[0]!.port.onmessage).toBeNull();
     expect(result.current).toEqual({ level: 0, error: null });
   });
 
   it('a run still waiting for its stream releases it when it arrives', async () => {
     const { unmount } = renderHook(() => useMicLevel(true, 'm'));
     unmount();
-    streamAnswers[0].resolve(fakeStream('late'));
+    streamAnswers[0]!.resolve(fakeStream('late'));
     await flush();
     expect(events).toContain('late stop');
     expect(contexts).toHaveLength(0);
@@ -169,41 +175,56 @@ describe('useMicLevel', () => {
   it('a run still waiting for its context releases stream and context', async () => {
     resumeGate = deferred<void>();
     const { unmount } = renderHook(() => useMicLevel(true, 'm'));
-    streamAnswers[0].resolve(fakeStream('s1'));
+    streamAnswers[0]!.resolve(fakeStream('s1'));
     await flush();
     unmount();
     resumeGate.resolve();
     await flush();
     expect(events).toContain('s1 stop');
-    expect(contexts[0].closed).toBe(true);
-    expect(contexts[0].nodes).toHaveLength(0);
+    expect(contexts[0]!.closed).toBe(true);
+    expect(contexts[0]!.nodes).toHaveLength(0);
   });
 
   it('switching the microphone closes the old stream and context before the new ones are used', async () => {
     const { rerender } = renderHook(({ id }) => useMicLevel(true, id), {
       initialProps: { id: 'a' },
     });
-    streamAnswers[0].resolve(fakeStream('sa'));
+    streamAnswers[0]!.resolve(fakeStream('sa'));
     await flush();
     rerender({ id: 'b' });
-    streamAnswers[1].resolve(fakeStream('sb'));
+    streamAnswers[1]!.resolve(fakeStream('sb'));
     await flush();
     const order = (e: string) => events.findIndex((x) => x.startsWith(e));
     expect(order('sa stop')).toBeLessThan(order('gum {"audio":{"deviceId":{"ideal":"b"}'));
     expect(order('ctx1 close')).toBeLessThan(order('ctx2 new'));
-    expect(contexts[1].closed).toBe(false);
+    expect(contexts[1]!.closed).toBe(false);
   });
 
   it('clears the error once a later setup succeeds', async () => {
     const { result, rerender } = renderHook(({ id }) => useMicLevel(true, id), {
       initialProps: { id: 'gone' },
     });
-    streamAnswers[0].reject(new Error('OverconstrainedError'));
+    streamAnswers[0]!.reject(new Error('OverconstrainedError'));
     await flush();
     expect(result.current.error).toBe(MIC_LEVEL_ERROR);
     rerender({ id: 'other' });
-    streamAnswers[1].resolve(fakeStream('s2'));
+    streamAnswers[1]!.resolve(fakeStream('s2'));
     await flush();
     expect(result.current.error).toBeNull();
+  });
+});
+
+describe('useMicLevel beside another user of the audio context', () => {
+  it('measures on the context already running and leaves it running when it stops', async () => {
+    const held = sharedAudioContext.acquire() as unknown as FakeContext;
+    const { unmount } = renderHook(() => useMicLevel(true, 'm'));
+    streamAnswers[0]!.resolve(fakeStream('s1'));
+    await flush();
+    expect(contexts).toEqual([held]);
+    expect(held.nodes).toHaveLength(1);
+    unmount();
+    expect(held.closed).toBe(false);
+    await (held as unknown as AudioContext).close();
+    expect(held.closed).toBe(true);
   });
 });

@@ -1,7 +1,10 @@
 import { useEffect, useState } from 'react';
+import { errorText } from './errors';
 import { LevelMeter, createLevelNode } from './levelMeter';
+import { acquireAudioContext } from './sharedAudioContext';
 
-export const MIC_LEVEL_ERROR = 'Mikrofon-Zugriff nötig für den Pegel.';
+/** Shown by the meter whatever made its setup fail. */
+export const MIC_LEVEL_ERROR = errorText('MIC_LEVEL_ERROR');
 
 export interface MicLevel {
   /** 0..1; 0 while inactive or failed. */
@@ -24,7 +27,7 @@ export function meterConstraints(microphoneId: string): MediaStreamConstraints {
 /**
  * The live level of the chosen microphone while `active`, from the same audio-thread processor
  * as voice activation. Restarts when `active` or `microphoneId` changes; each run releases its
- * meter, stream and audio context when it stops, also when it was still waiting for any of them.
+ * meter, stream and its use of the audio context when it stops, also when it was still waiting for any of them.
  */
 export function useMicLevel(active: boolean, microphoneId: string): MicLevel {
   const [level, setLevel] = useState(0);
@@ -51,7 +54,8 @@ export function useMicLevel(active: boolean, microphoneId: string): MicLevel {
         const obtained = await navigator.mediaDevices.getUserMedia(meterConstraints(microphoneId));
         stream = obtained;
         if (stopped) return release();
-        const context = new AudioContext();
+        // The client's one context: no second audio thread beside a test tone or a call.
+        const context = acquireAudioContext();
         ctx = context;
         await context.resume();
         if (stopped) return release();

@@ -39,11 +39,11 @@ describe('openExternalUrl', () => {
       settled = true;
     });
     await vi.waitFor(() => expect(posted).toHaveLength(1));
-    expect(posted[0].cmd).toBe('plugin:opener|open_url');
-    expect(posted[0].args.url).toBe('https://brakmoor.example/link');
+    expect(posted[0]!.cmd).toBe('plugin:opener|open_url');
+    expect(posted[0]!.args.url).toBe('https://brakmoor.example/link');
     await Promise.resolve();
     expect(settled).toBe(false);
-    listener?.(JSON.stringify({ kind: 'result', id: posted[0].id, ok: true, value: null }));
+    listener?.(JSON.stringify({ kind: 'result', id: posted[0]!.id, ok: true, value: null }));
     await done;
     expect(settled).toBe(true);
     expect(open).not.toHaveBeenCalled();

@@ -234,7 +234,7 @@ describe('saveSettings', () => {
     const scrambled = Object.fromEntries(Object.entries(record).reverse()) as ClientSettings;
     saveSettings({ ...scrambled, extra: 1 } as ClientSettings);
     expect(spy).toHaveBeenCalledTimes(1);
-    expect(spy.mock.calls[0][0]).toBe('brakmoor-voice-settings');
+    expect(spy.mock.calls[0]![0]).toBe('brakmoor-voice-settings');
     expect(localStorage.getItem(SETTINGS_STORAGE_KEY)).toBe(
       '{"spatial3d":false,"debug":false,"pttShortcut":"R","microphoneId":"","outputDeviceId":"",' +
         '"talkMode":"ptt","vadThreshold":0.06,"masterVolume":1,"playerVolumes":{"a":0.5},' +

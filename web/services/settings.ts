@@ -34,6 +34,10 @@ export interface ClientSettings {
 export const SETTINGS_STORAGE_KEY = 'brakmoor-voice-settings';
 /** Upper end of every volume (master and per player). */
 export const MAX_VOLUME = 1.5;
+/** Upper end of the master volume, the gain of the whole mix. */
+export const MASTER_VOLUME_MAX = MAX_VOLUME;
+/** Upper end of one player's volume. */
+export const PLAYER_VOLUME_MAX = MAX_VOLUME;
 
 /** The defaults, frozen; use `defaultSettings()` for a record of your own. */
 export const DEFAULT_SETTINGS: Readonly<ClientSettings> = Object.freeze({

@@ -25,10 +25,10 @@ describe('SharedAudioContext', () => {
     const meter = pool.acquire();
     expect(meter).toBe(call);
     await call.close();
-    expect(made[0].realCloses).toBe(0);
+    expect(made[0]!.realCloses).toBe(0);
     expect(pool.users).toBe(1);
     await meter.close();
-    expect(made[0].realCloses).toBe(1);
+    expect(made[0]!.realCloses).toBe(1);
     expect(pool.users).toBe(0);
   });
 
@@ -41,6 +41,6 @@ describe('SharedAudioContext', () => {
     expect(second).not.toBe(first);
     await first.close();
     expect(pool.users).toBe(1);
-    expect(made[1].realCloses).toBe(0);
+    expect(made[1]!.realCloses).toBe(0);
   });
 });

@@ -74,11 +74,11 @@ describe('request and reading', () => {
     const log = open();
     await until(() => log.frames.length === 1);
     const req = server.requests[0];
-    expect(req.method).toBe('GET');
-    expect(req.url).toBe('/world/stream');
-    expect(req.headers.authorization).toBe('Bearer tok-1');
-    expect(req.headers.accept).toBe('text/event-stream');
-    expect(req.headers['content-type']).toBeUndefined();
+    expect(req!.method).toBe('GET');
+    expect(req!.url).toBe('/world/stream');
+    expect(req!.headers.authorization).toBe('Bearer tok-1');
+    expect(req!.headers.accept).toBe('text/event-stream');
+    expect(req!.headers['content-type']).toBeUndefined();
     expect(log.statuses).toEqual(['connecting', 'open']);
     expect(log.frames).toEqual([frame('a')]);
     expect(log.errors).toEqual([]);
@@ -116,8 +116,8 @@ describe('request and reading', () => {
       frame('4', 'plain'),
     ];
     const bytes = encoder.encode(
-      `: hi\r\n${event(frames[0], 'snapshot')}event: ping\ndata: {"players":[]}\n\n` +
-        `data: ${JSON.stringify(frames[1])}\r\n\r\n${event(frames[2])}${event(frames[3], 'message')}`,
+      `: hi\r\n${event(frames[0]!, 'snapshot')}event: ping\ndata: {"players":[]}\n\n` +
+        `data: ${JSON.stringify(frames[1])}\r\n\r\n${event(frames[2]!)}${event(frames[3]!, 'message')}`,
     );
     await fc.assert(
       fc.asyncProperty(fc.array(fc.nat(), { maxLength: 12 }), async (cuts) => {
@@ -159,7 +159,7 @@ describe('request and reading', () => {
       openWorldStream(
         {
           onFrame: (f) => {
-            seen.push(f.players[0].steam_id);
+            seen.push(f.players[0]!.steam_id);
             throw new Error('handler bug');
           },
         },
@@ -179,7 +179,7 @@ describe('request and reading', () => {
     await settleIo();
     vi.advanceTimersByTime(1000);
     await until(() => server.requests.length === 2);
-    expect(server.requests[1].headers.authorization).toBe('Bearer tok-2');
+    expect(server.requests[1]!.headers.authorization).toBe('Bearer tok-2');
   });
 });
 
@@ -226,7 +226,7 @@ describe('failures and reconnecting', () => {
     for (const [i, wait] of waits.entries()) {
       await until(() => server.requests.length === i + 1);
       // the attempt has ended and the loop waits
-      await until(() => log.all.length > 0 && /^(error|frame)/.test(log.all[log.all.length - 1]));
+      await until(() => log.all.length > 0 && /^(error|frame)/.test(log.all[log.all.length - 1]!));
       await settleIo(i === 5 ? 40 : 10);
       vi.advanceTimersByTime(wait - 1);
       await settleIo(10);
@@ -400,7 +400,7 @@ describe('stopping is silent at any moment', () => {
     stop = openWorldStream(
       {
         onFrame: (f) => {
-          seen.push(f.players[0].steam_id);
+          seen.push(f.players[0]!.steam_id);
           stop();
         },
       },

@@ -6,7 +6,7 @@
  * sleep, a silently dropped route) and reconnected.
  */
 import { apiBaseUrl } from '../deployment';
-import { toError } from './errors';
+import { ClientError, toError } from './errors';
 import { getStoredToken } from './token';
 import type { WorldFrame } from './world';
 import { WorldStreamParser } from './worldStreamParser';
@@ -26,9 +26,7 @@ export interface WorldStreamOptions {
   baseUrl?: string;
 }
 
-export const NOT_LOGGED_IN = 'not logged in';
 export const HTTP_ERROR_PREFIX = 'world stream HTTP ';
-export const STALLED = 'world stream stalled';
 /**
  * Longest silence of an open stream before it is taken as dead. The backend writes frames at
  * 10 Hz and a ":" comment every 15 s even when idle, so this leaves room for one late comment.
@@ -50,40 +48,86 @@ export function openWorldStream(
   handlers: WorldStreamHandlers,
   options: WorldStreamOptions = {},
 ): () => void {
-  const url = (options.baseUrl ?? apiBaseUrl) + '/world/stream';
-  let stopped = false;
-  let controller: AbortController | null = null;
-  let wake: (() => void) | null = null;
+  const loop = new ReadLoop(handlers, (options.baseUrl ?? apiBaseUrl) + '/world/stream');
+  void loop.run();
+  return () => loop.stop();
+}
+
+/** One reader: attempts, waits between them, and the stop that ends both. */
+class ReadLoop {
+  private stopped = false;
+  private controller: AbortController | null = null;
+  private wake: (() => void) | null = null;
   /** Attempts since the last successful open. */
-  let failures = 0;
+  private failures = 0;
   /** Set when the watchdog aborted the current read. */
-  let stalled = false;
+  private stalled = false;
 
-  const status = (s: WorldStreamStatus) => {
-    if (!stopped) call(() => handlers.onStatus?.(s));
-  };
-  const fail = (e: unknown) => {
-    if (!stopped) call(() => handlers.onError?.(toError(e)));
-  };
-  const frame = (f: WorldFrame) => {
-    if (!stopped) handlers.onFrame(f);
-  };
+  constructor(
+    private readonly handlers: WorldStreamHandlers,
+    private readonly url: string,
+  ) {}
 
-  function sleep(ms: number): Promise<void> {
-    return new Promise((resolve) => {
-      const timer = setTimeout(done, ms);
-      function done() {
-        clearTimeout(timer);
-        wake = null;
-        resolve();
+  async run(): Promise<void> {
+    while (!this.stopped) {
+      this.status(this.failures === 0 ? 'connecting' : 'reconnecting');
+      const token = getStoredToken();
+      if (!token) {
+        this.fail(new ClientError('NOT_LOGGED_IN'));
+        return;
       }
-      wake = done;
+      this.stalled = false;
+      try {
+        await this.readOnce(token);
+      } catch (e) {
+        this.fail(this.stalled ? new ClientError('WORLD_STREAM_STALLED') : e);
+        if (e instanceof UnauthorizedError) {
+          if (!this.stopped) call(() => this.handlers.onUnauthorized?.());
+          return;
+        }
+      }
+      if (this.stopped) return;
+      this.failures += 1;
+      await this.sleep(reconnectDelayMs(this.failures));
+    }
+  }
+
+  stop(): void {
+    if (this.stopped) return;
+    this.stopped = true;
+    this.controller?.abort();
+    // A wait in progress ends now instead of running out; the loop then sees the flag.
+    this.wake?.();
+  }
+
+  private status(s: WorldStreamStatus): void {
+    if (!this.stopped) call(() => this.handlers.onStatus?.(s));
+  }
+
+  private fail(e: unknown): void {
+    if (!this.stopped) call(() => this.handlers.onError?.(toError(e)));
+  }
+
+  private readonly frame = (f: WorldFrame): void => {
+    if (!this.stopped) this.handlers.onFrame(f);
+  };
+
+  private sleep(ms: number): Promise<void> {
+    return new Promise((resolve) => {
+      const done = () => {
+        clearTimeout(timer);
+        this.wake = null;
+        resolve();
+      };
+      const timer = setTimeout(done, ms);
+      this.wake = done;
     });
   }
 
-  async function readOnce(token: string): Promise<void> {
-    controller = new AbortController();
-    const response = await fetch(url, {
+  private async readOnce(token: string): Promise<void> {
+    const controller = new AbortController();
+    this.controller = controller;
+    const response = await fetch(this.url, {
       headers: { Authorization: `Bearer ${token}`, Accept: 'text/event-stream' },
       signal: controller.signal,
     });
@@ -92,19 +136,22 @@ export function openWorldStream(
       const message = HTTP_ERROR_PREFIX + response.status;
       throw response.status === 401 ? new UnauthorizedError(message) : new Error(message);
     }
-    if (stopped) return;
-    status('open');
-    failures = 0;
-    const reader = response.body.getReader();
-    const parser = new WorldStreamParser(frame);
+    if (this.stopped) return;
+    this.status('open');
+    this.failures = 0;
+    await this.readBody(response.body.getReader());
+  }
+
+  private async readBody(reader: ReadableStreamDefaultReader<Uint8Array>): Promise<void> {
+    const parser = new WorldStreamParser(this.frame);
     const watchdog = stallWatchdog(() => {
-      stalled = true;
-      controller?.abort();
+      this.stalled = true;
+      this.controller?.abort();
     });
     try {
       for (;;) {
         const { done, value } = await reader.read();
-        if (done || stopped) return;
+        if (done || this.stopped) return;
         watchdog.fed();
         parser.pushBytes(value);
       }
@@ -112,40 +159,6 @@ export function openWorldStream(
       watchdog.stop();
     }
   }
-
-  async function run(): Promise<void> {
-    while (!stopped) {
-      status(failures === 0 ? 'connecting' : 'reconnecting');
-      const token = getStoredToken();
-      if (!token) {
-        fail(new Error(NOT_LOGGED_IN));
-        return;
-      }
-      stalled = false;
-      try {
-        await readOnce(token);
-      } catch (e) {
-        fail(stalled ? new Error(STALLED) : e);
-        if (e instanceof UnauthorizedError) {
-          if (!stopped) call(() => handlers.onUnauthorized?.());
-          return;
-        }
-      }
-      if (stopped) return;
-      failures += 1;
-      await sleep(reconnectDelayMs(failures));
-    }
-  }
-
-  void run();
-
-  return () => {
-    if (stopped) return;
-    stopped = true;
-    controller?.abort();
-    // A wait in progress ends now instead of running out; the loop then sees the flag.
-    wake?.();
-  };
 }
 
 /**

@@ -133,7 +133,7 @@ export class EventStreamParser {
   private dispatch(): void {
     const lines = this.dataLines;
     if (lines.length === 0) return; // the event name stays for the next event
-    const data = lines.length === 1 ? lines[0] : lines.join('\n');
+    const data = lines.length === 1 ? lines[0]! : lines.join('\n');
     this.dataLines = [];
     const name = this.eventName;
     this.eventName = DEFAULT_EVENT;

@@ -71,10 +71,10 @@ describe('AppShell voice', () => {
     expect(screen.getByText('Verbunden · F8 halten zum Sprechen')).toBeTruthy();
     expect(screen.getByText('Niemand im Hörradius — erscheint automatisch bei Nähe.')).toBeTruthy();
 
-    await act(async () => fake.bindings[0].onDown());
+    await act(async () => fake.bindings[0]!.onDown());
     expect(session.setPttHeld).toHaveBeenLastCalledWith(true);
     expect(screen.getByRole('button', { name: 'Am Sprechen…' }).className).toBe('ptt-on');
-    await act(async () => fake.bindings[0].onUp());
+    await act(async () => fake.bindings[0]!.onUp());
     // The release delay keeps the last syllable: still open right after the release.
     expect(session.setPttHeld).toHaveBeenLastCalledWith(true);
     await vi.waitFor(() => expect(session.setPttHeld).toHaveBeenLastCalledWith(false));
@@ -97,14 +97,16 @@ describe('AppShell voice', () => {
     fake.deps.fetchVoiceToken = () => Promise.reject(failure);
     fireEvent.click(screen.getByRole('button', { name: 'Voice verbinden' }));
     expect(await screen.findByText(shown)).toBeTruthy();
-    expect(fake.sessions[0].disconnect).toHaveBeenCalled();
+    expect(fake.sessions[0]!.disconnect).toHaveBeenCalled();
     expect(screen.getByRole('button', { name: 'Voice verbinden' })).toBeTruthy();
   });
 
   it('a nearby slider moved to 150 stores 1.5 at once and shows 150% before the next poll', async () => {
     const fake = await renderSignedIn();
     const session = await connect(fake);
-    session.nearby = [{ steamId: '76561198000123456', distM: 12.4, volume: 1, hasAudio: false }];
+    session.nearby = [
+      { steamId: '76561198000123456', name: null, distM: 12.4, volume: 1, hasAudio: false },
+    ];
     const slider = await screen.findByRole('slider', { name: 'Lautstärke …123456' });
     expect(screen.getByText('12 m · 100%')).toBeTruthy();
     expect(document.querySelector('.nearby-name')?.textContent).toBe('…123456 · still');
@@ -122,7 +124,7 @@ describe('AppShell voice', () => {
     fireEvent.click(screen.getByRole('button', { name: 'R' }));
     fireEvent.keyDown(window, { key: 'F9', code: 'F9' });
     await waitFor(() => expect(fake.bindings.map((b) => b.shortcut)).toEqual(['R', 'F9']));
-    await waitFor(() => expect(fake.bindings[0].unbound).toBe(true));
+    await waitFor(() => expect(fake.bindings[0]!.unbound).toBe(true));
     expect(loadSettings().pttShortcut).toBe('F9');
   });
 

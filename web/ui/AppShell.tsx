@@ -1,18 +1,13 @@
 import { useEffect } from 'react';
 import { isDesktopHost } from '../host/detect';
-import { DebugWorld } from './debug/DebugWorld';
-import { Header } from './main/Header';
-import { LoginCard } from './main/LoginCard';
-import { OfflineCard } from './main/OfflineCard';
-import { UserCard } from './main/UserCard';
-import { OnboardingWizard } from './onboarding/OnboardingWizard';
-import { PttNotice } from './ptt/PttNotice';
-import { SettingsSheet } from './settings/SettingsSheet';
-import { defaultShellDeps, type ShellDeps } from './shell/deps';
-import { useShell } from './shell/useShell';
-import { MutedNotice } from './tray/MutedNotice';
-import { useMicMute, useTrayReport } from './tray/useTray';
-import { UpdateBanner } from './update/UpdateBanner';
+import { DebugWorld } from './debug';
+import { Header, LoginCard, OfflineCard, UserCard } from './main';
+import { OnboardingWizard } from './onboarding';
+import { PttNotice } from './ptt';
+import { SettingsSheet } from './settings';
+import { defaultShellDeps, type Shell, type ShellDeps, useShell } from './shell';
+import { MutedNotice, useMicMute, useTrayReport } from './tray';
+import { UpdateBanner } from './update';
 
 /**
  * The client's root: the onboarding wizard until it has been finished, then the main screen.
@@ -22,17 +17,7 @@ export function AppShell(props: { deps?: ShellDeps }) {
   const mic = useMicMute(props.deps ?? defaultShellDeps);
   const shell = useShell(mic.deps);
   const { settings, user, updater, voice } = shell;
-  useTrayReport({
-    connected: voice.voiceConnected,
-    talking: voice.talking,
-    muted: mic.muted,
-    closeToTray: settings.closeToTray,
-  });
-  // The backend is back: an update check that found nobody at start is tried again.
-  const { retryQuietCheck } = updater;
-  useEffect(() => {
-    if (!shell.offline) retryQuietCheck();
-  }, [shell.offline, retryQuietCheck]);
+  useBackgroundReports(shell, mic.muted);
   if (!settings.onboardingComplete) {
     return <OnboardingWizard initial={settings} onFinish={shell.finishOnboarding} />;
   }
@@ -79,4 +64,20 @@ export function AppShell(props: { deps?: ShellDeps }) {
       )}
     </main>
   );
+}
+
+/** What runs beside the screen: the tray's picture of voice, and update checks when back online. */
+function useBackgroundReports(shell: Shell, muted: boolean) {
+  const { voice, settings, updater, offline } = shell;
+  useTrayReport({
+    connected: voice.voiceConnected,
+    talking: voice.talking,
+    muted,
+    closeToTray: settings.closeToTray,
+  });
+  // The backend is back: an update check that found nobody at start is tried again.
+  const { retryQuietCheck } = updater;
+  useEffect(() => {
+    if (!offline) retryQuietCheck();
+  }, [offline, retryQuietCheck]);
 }

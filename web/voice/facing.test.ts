@@ -71,14 +71,14 @@ describe('FacingTracker', () => {
     const p = m(1, 2, 3);
     t.update(p, 0);
     p.x = 999;
-    expect(t.history[0].p).toEqual(m(1, 2, 3));
+    expect(t.history[0]!.p).toEqual(m(1, 2, 3));
   });
 
   it('uses performance.now() when no time is given', () => {
     const t = new FacingTracker();
     const before = performance.now();
     t.update(m(0, 0, 0));
-    expect(t.history[0].t).toBeGreaterThanOrEqual(before);
+    expect(t.history[0]!.t).toBeGreaterThanOrEqual(before);
   });
 
   it('does not change the tracker in toAudioRelative', () => {

@@ -28,13 +28,16 @@ export class FacingTracker {
     const history = this.history;
     history.push({ t: now, p: { x: position.x, y: position.y, z: position.z } });
     let drop = 0;
-    while (history.length - drop > FACING_MIN_SAMPLES && history[drop].t < now - FACING_WINDOW_MS) {
+    while (
+      history.length - drop > FACING_MIN_SAMPLES &&
+      history[drop]!.t < now - FACING_WINDOW_MS
+    ) {
       drop++;
     }
     if (drop > 0) history.splice(0, drop);
     if (history.length < FACING_MIN_SAMPLES) return;
-    const oldest = history[0].p;
-    const newest = history[history.length - 1].p;
+    const oldest = history[0]!.p;
+    const newest = history[history.length - 1]!.p;
     const dx = (newest.x - oldest.x) * UNITS_TO_METRES;
     const dz = (newest.z - oldest.z) * UNITS_TO_METRES;
     const m = Math.sqrt(dx * dx + dz * dz);

@@ -75,7 +75,7 @@ describe('OutputSink on Chromium before 110 (no AudioContext.setSinkId)', () => 
     expect(ctx.streamDestinations).toHaveLength(1);
     expect([...master.outputs]).toEqual([streamOut]);
     const el = sink.fallbackElement!;
-    expect(el.srcObject).toBe(streamOut.stream);
+    expect(el.srcObject).toBe(streamOut!.stream);
     expect(el.style.display).toBe('none');
     expect(document.querySelectorAll('audio')).toHaveLength(1);
     expect(ids).toEqual(['headset', '']);

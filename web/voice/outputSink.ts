@@ -1,11 +1,11 @@
+import { ClientError } from '../services/errors';
+
 /**
  * Where the session's mix is heard. Chromium 110+ lets the AudioContext itself pick the output
  * device; older engines (Qt 6.4 WebEngine ships Chromium 102) do not, so there the master gain
  * is routed through a MediaStreamAudioDestinationNode into one hidden audio element, whose own
  * `setSinkId` has existed for years.
  */
-
-export const OUTPUT_SWITCH_FAILED = 'Ausgang konnte nicht gewechselt werden';
 
 type SinkCapableContext = AudioContext & { setSinkId?: (sinkId: string) => Promise<void> };
 type SinkCapableElement = HTMLAudioElement & { setSinkId?: (sinkId: string) => Promise<void> };
@@ -46,7 +46,7 @@ export class OutputSink {
       await this.ensureElementRoute().setSinkId!(deviceId);
     } catch (err) {
       console.warn('setSinkId failed:', err);
-      throw err instanceof Error ? err : new Error(OUTPUT_SWITCH_FAILED);
+      throw err instanceof Error ? err : new ClientError('OUTPUT_DEVICE_FAILED', { cause: err });
     }
   }
 

@@ -179,7 +179,7 @@ describe('Web Audio helpers', () => {
     const all = [...names, 'upX', 'upY', 'upZ'];
     const listener = Object.fromEntries(all.map((n) => [n, { value: 42 }]));
     placeListener({ listener });
-    expect(all.map((n) => listener[n].value)).toEqual([0, 0, 0, 0, 0, -1, 0, 1, 0]);
+    expect(all.map((n) => listener[n]!.value)).toEqual([0, 0, 0, 0, 0, -1, 0, 1, 0]);
     const legacy: ListenerLike & { setPosition(): void } = { setPosition: () => undefined };
     expect(() => placeListener({ listener: legacy })).not.toThrow();
   });

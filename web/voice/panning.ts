@@ -81,8 +81,8 @@ const LABELS = [
 export function azimuthLabel(azimuthDeg: number, distM: number): string {
   if (distM < HERE_DISTANCE_M) return 'here';
   const n = ((azimuthDeg % 360) + 360) % 360;
-  if (n < 22.5 || n >= 337.5) return LABELS[0];
-  return LABELS[Math.floor((n - 22.5) / 45) + 1];
+  if (n < 22.5 || n >= 337.5) return LABELS[0]!;
+  return LABELS[Math.floor((n - 22.5) / 45) + 1]!;
 }
 
 /** The parts of an AudioParam this module writes. */

@@ -103,7 +103,7 @@ export function peakLevel(record: RemoteVoice): number {
   record.analyser.getByteTimeDomainData(buf);
   let peak = 0;
   for (let i = 0; i < buf.length; i++) {
-    const a = Math.abs((buf[i] - 128) / 128);
+    const a = Math.abs((buf[i]! - 128) / 128);
     if (a > peak) peak = a;
   }
   return peak;

@@ -5,7 +5,7 @@ import {
   micCaptureOptions,
   readConnectOptions,
 } from './roomOptions';
-import type { VoiceConnectOptions } from './voiceTypes';
+import type { TalkMode, VoiceConnectOptions } from './voiceTypes';
 
 describe('readConnectOptions', () => {
   it('gives push-to-talk, panning, default devices, threshold 0.06 and volume 1 without options', () => {
@@ -27,7 +27,7 @@ describe('readConnectOptions', () => {
       { micDeviceId: 'mic-1', outputDeviceId: 'out' },
     ],
     ['treats blank ids as the default', { microphoneId: '   ' }, { micDeviceId: '' }],
-    ['takes "vad" only when exact', { talkMode: 'VAD' }, { talkMode: 'ptt' }],
+    ['takes "vad" only when exact', { talkMode: 'VAD' as TalkMode }, { talkMode: 'ptt' }],
     ['reads "vad"', { talkMode: 'vad' }, { talkMode: 'vad' }],
     [
       'does not clamp numbers',

@@ -37,10 +37,10 @@ describe('VoiceSession.connect', () => {
     expect(t.room.localParticipant.publishTrack).toHaveBeenCalledWith(track, {
       source: Track.Source.Microphone,
     });
-    expect(track.calls).toEqual(['mute']);
+    expect(track!.calls).toEqual(['mute']);
     expect(t.session.isTalking()).toBe(false);
     expect(t.session.connected).toBe(true);
-    expect(t.ctx.gains[0].outputs.has(t.ctx.destination)).toBe(true);
+    expect(t.ctx.gains[0]!.outputs.has(t.ctx.destination)).toBe(true);
     expect(t.timers.size).toBe(1);
     expect(t.statuses).toEqual([
       'Connected as 7656 · room peers: 1 · interest ≤125m · PTT · falloff + 3D pan (0–100m)',
@@ -121,9 +121,9 @@ describe('VoiceSession.disconnect', () => {
     t.room.disconnect.mockRejectedValueOnce(new Error('socket gone'));
     await expect(t.session.disconnect()).rejects.toThrow('socket gone');
     expect(t.timers.size).toBe(0);
-    expect(t.levelNodes[0].port.closed).toBe(true);
+    expect(t.levelNodes[0]!.port.closed).toBe(true);
     expect(t.monitorTrack.stop).toHaveBeenCalled();
-    expect(t.tracks[0].stopped).toBe(true);
+    expect(t.tracks[0]!.stopped).toBe(true);
     expect(t.session.localTrack).toBeNull();
     expect(t.ctx.closed).toBe(true);
     expect(t.session.getLocalLevel()).toBe(0);
@@ -150,9 +150,9 @@ describe('VoiceSession.setMicrophone and setOutputDevice', () => {
     await t.session.setMicrophone('usb');
     const [old, fresh] = t.tracks;
     expect(t.room.localParticipant.unpublishTrack).toHaveBeenCalledWith(old);
-    expect(old.stopped).toBe(true);
+    expect(old!.stopped).toBe(true);
     expect(t.session.localTrack).toBe(fresh);
-    expect(fresh.calls.at(-1)).toBe(last);
+    expect(fresh!.calls.at(-1)).toBe(last);
     expect(t.statuses.at(-1)).toBe('Microphone switched (device usb…)');
   });
 
@@ -162,12 +162,12 @@ describe('VoiceSession.setMicrophone and setOutputDevice', () => {
     const statuses = t.statuses.length;
     vi.mocked(t.deps.createLocalAudioTrack).mockRejectedValueOnce(new Error('NotReadableError'));
     await expect(t.session.setMicrophone('broken')).rejects.toThrow('NotReadableError');
-    expect(t.tracks[0].stopped).toBe(true);
+    expect(t.tracks[0]!.stopped).toBe(true);
     expect(t.session.localTrack).toBeNull();
     expect(t.monitorTrack.stop).toHaveBeenCalled();
     expect(t.statuses).toHaveLength(statuses);
     await t.session.setTalking(true);
-    expect(t.tracks[0].calls).toEqual(['mute']);
+    expect(t.tracks[0]!.calls).toEqual(['mute']);
   });
 
   it('carries on when unpublishing the old track fails', async () => {

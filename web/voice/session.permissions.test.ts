@@ -32,7 +32,7 @@ describe('VoiceSession microphone permissions', () => {
       [124, 50],
       [125.5, 50],
     ]) {
-      t.session.updateWorld([at('me', 0), at('b', b), at('c', c)]);
+      t.session.updateWorld([at('me', 0), at('b', b!), at('c', c!)]);
     }
     t.session.updateWorld([at('b', 1), at('c', 1)]); // no own position: nobody
     expect(allowed()).toEqual([

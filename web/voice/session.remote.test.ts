@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { RoomEvent } from 'livekit-client';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { WorldPlayer } from '../services/world';
+import { MASTER_VOLUME_MAX, PLAYER_VOLUME_MAX } from '../services/settings';
+import type { WorldPlayer, WorldPosition } from '../services/world';
 import { FakeRemoteTrack } from './test-support/fakeRoom';
 import { fakeSession, flush } from './test-support/fakeSession';
 
@@ -82,6 +83,16 @@ describe('VoiceSession subscriptions', () => {
     expect(t.publications.get('b')!.isSubscribed).toBe(false);
     expect(t.session.subscribedCount()).toBe(0);
   });
+
+  it('counts the audio actually received, not the players in range', async () => {
+    // 'quiet' is in range but publishes nothing; 'b' publishes and is subscribed.
+    const t = await connected(['b']);
+    t.room.join('quiet');
+    t.session.updateWorld([at('me', 0), at('b', 10), at('quiet', 20)]);
+    expect(t.session.getNearbyPlayers()).toHaveLength(2);
+    expect(t.session.subscribedCount()).toBe(1);
+    expect(t.session.state.getSnapshot().subscribed).toBe(1);
+  });
 });
 
 describe('VoiceSession remote voices', () => {
@@ -97,8 +108,8 @@ describe('VoiceSession remote voices', () => {
     const source = t.ctx.sources.at(-1)!;
     expect(source.stream).toEqual({ id: 'stream' });
     const panner = t.ctx.panners[0];
-    expect(panner.panningModel).toBe('equalpower');
-    expect(panner.rolloffFactor).toBe(0);
+    expect(panner!.panningModel).toBe('equalpower');
+    expect(panner!.rolloffFactor).toBe(0);
     const analyser = t.ctx.analysers.at(-1)!;
     expect(analyser.outputs.has(t.session.masterGain)).toBe(true);
     expect(record.levelBuf).toHaveLength(2048);
@@ -117,7 +128,7 @@ describe('VoiceSession remote voices', () => {
     const record = t.session.remotes.get('b')!;
     expect(record.gain!.gain.value).toBeCloseTo(gain, 3);
     expect(record.lastGain).toBeCloseTo(gain, 3);
-    t.ctx.panners[0].position.forEach((v, i) => expect(v).toBeCloseTo(position[i], 6));
+    t.ctx.panners[0]!.position.forEach((v, i) => expect(v).toBeCloseTo(position[i]!, 6));
     expect(record.lastDirection).toBe(label);
     expect(record.lastAzimuth === null).toBe(label === null);
   });
@@ -129,7 +140,7 @@ describe('VoiceSession remote voices', () => {
     t.session.updateWorld([at('me', 0)]);
     const record = t.session.remotes.get('b')!;
     expect(record.gain!.gain.value).toBe(0);
-    expect(t.ctx.panners[0].position).toEqual([0, 0, -12]);
+    expect(t.ctx.panners[0]!.position).toEqual([0, 0, -12]);
     expect(record.lastDistM).toBeNull();
     expect(record.lastDirection).toBeNull();
     expect(t.session.getNearbyPlayers()).toEqual([]);
@@ -146,9 +157,9 @@ describe('VoiceSession remote voices', () => {
     t.session.setPlayerVolume('b', -1);
     expect(record.gain!.gain.value).toBe(0);
     t.session.setSpatial3d(false);
-    expect(t.ctx.panners[0].position).toEqual([0, 0, -2]);
+    expect(t.ctx.panners[0]!.position).toEqual([0, 0, -2]);
     t.session.setSpatial3d(true);
-    expect(t.ctx.panners[0].position[0]).toBeCloseTo(3, 6);
+    expect(t.ctx.panners[0]!.position[0]).toBeCloseTo(3, 6);
     expect(t.statuses.slice(-2)).toEqual([
       '3D pan OFF · falloff only 0–100m (centered)',
       '3D pan ON · falloff 0–100m · facing from movement',
@@ -226,7 +237,7 @@ describe('VoiceSession remote voices', () => {
     t.ctx.analysers.at(-1)!.samples = [...samples];
     const [read] = t.session.getRemoteLevels();
     expect(read).toMatchObject({ identity: 'b', level, gain: expect.closeTo(0.5172, 3) });
-    expect(read.distM).toBeCloseTo(20, 6);
+    expect(read!.distM).toBeCloseTo(20, 6);
   });
 });
 
@@ -251,7 +262,7 @@ describe('VoiceSession nearby list', () => {
       ['far', 'Far', 1, false],
     ]);
     // A member without a position in the frame has no distance and goes last.
-    t.session.positions.delete('tie1');
+    (t.session.positions as Map<string, WorldPosition>).delete('tie1');
     expect(t.session.getNearbyPlayers().map((p) => [p.steamId, p.distM === null])).toEqual([
       ['near', false],
       ['tie2', false],
@@ -264,7 +275,7 @@ describe('VoiceSession nearby list', () => {
     const t = await connected([]);
     t.room.join('b', 'Room Name');
     t.session.updateWorld([at('me', 0), at('b', 5, 0, 'Frame Name')]);
-    expect(t.session.getNearbyPlayers()[0].name).toBe('Room Name');
+    expect(t.session.getNearbyPlayers()[0]!.name).toBe('Room Name');
   });
 });
 
@@ -275,6 +286,14 @@ describe('VoiceSession volumes', () => {
     expect(t.session.masterVolume).toBe(1.5);
     await t.session.connect('ws://lk', 'tok', 'me', { masterVolume: 0.7 });
     t.session.setMasterVolume(-2);
-    expect(t.ctx.gains[0].gain.value).toBe(0);
+    expect(t.ctx.gains[0]!.gain.value).toBe(0);
+  });
+
+  it('limits the master volume by its own range, not by the player volumes’', async () => {
+    const t = fakeSession();
+    t.session.setMasterVolume(MASTER_VOLUME_MAX + 1);
+    expect(t.session.masterVolume).toBe(MASTER_VOLUME_MAX);
+    t.session.setPlayerVolume('b', PLAYER_VOLUME_MAX + 1);
+    expect(t.session.getPlayerVolume('b')).toBe(PLAYER_VOLUME_MAX);
   });
 });

@@ -39,9 +39,9 @@ describe('VoiceSession talk gating on level readings', () => {
   it('asks for at least 40 readings a second and measures the monitor stream', async () => {
     const t = await vadSession();
     const node = t.levelNodes[0];
-    expect(t.ctx.sampleRate / node.framesPerPost).toBeGreaterThanOrEqual(40);
+    expect(t.ctx.sampleRate / node!.framesPerPost).toBeGreaterThanOrEqual(40);
     expect(t.ctx.sources.at(-1)!.outputs.has(node)).toBe(true);
-    expect(node.outputs.size).toBe(0);
+    expect(node!.outputs.size).toBe(0);
   });
 
   it('opens on a loud reading, holds through 300 ms of quiet, closes after 350 ms', async () => {
@@ -102,7 +102,7 @@ describe('VoiceSession talk gating on level readings', () => {
     expect(t.session.isTalking()).toBe(false);
     expect(t.session.pttHeld).toBe(false);
     await flush();
-    expect(t.track.isMuted).toBe(true);
+    expect(t.track!.isMuted).toBe(true);
     expect(t.statuses.at(-1)).toBe('Push-to-talk ON');
     t.session.setTalkMode('vad');
     expect(t.statuses.at(-1)).toBe('Voice activation ON');
@@ -156,6 +156,24 @@ describe('VoiceSession voice activation fails closed', () => {
     expect(t.session.isLevelStalled()).toBe(false);
     expect(t.statuses.at(-1)).toBe(STATUS_LEVEL_RESUMED);
     expect(t.state()).toEqual(OPEN);
+  });
+
+  it('pushes talking, level and the stall to its state as they change', async () => {
+    const t = await openSession();
+    const seen: boolean[] = [];
+    t.session.state.subscribe(() => seen.push(t.session.state.getSnapshot().levelStalled));
+    expect(t.session.state.getSnapshot()).toMatchObject({ talking: true, localLevel: 0.5 });
+    t.tick(t.clock.now + 501);
+    await flush();
+    expect(t.session.state.getSnapshot()).toMatchObject({
+      talking: false,
+      localLevel: 0,
+      levelStalled: true,
+    });
+    t.level(0.02, 20);
+    await flush();
+    expect(t.session.state.getSnapshot()).toMatchObject({ levelStalled: false, localLevel: 0.02 });
+    expect(seen).toContain(true);
   });
 
   it.each([
@@ -224,9 +242,9 @@ describe('VoiceSession voice activation fails closed', () => {
     const t = await openSession();
     await t.session.setMicrophone('usb');
     const [old, fresh] = t.levelNodes;
-    expect(old.port.sent).toEqual(['stop']);
-    expect(old.port.onmessage).toBeNull();
-    expect(fresh.port.onmessage).not.toBeNull();
+    expect(old!.port.sent).toEqual(['stop']);
+    expect(old!.port.onmessage).toBeNull();
+    expect(fresh!.port.onmessage).not.toBeNull();
     t.level(0, 400);
     await flush();
     expect(t.state()).toEqual(CLOSED);

@@ -1,40 +1,10 @@
-import {
-  ConnectionState,
-  DisconnectReason,
-  RoomEvent,
-  Track,
-  type LocalAudioTrack,
-  type RemoteParticipant,
-  type RemoteTrack,
-  type RemoteTrackPublication,
-  type Room,
-  type TrackPublication,
-} from 'livekit-client';
-import { LevelMeter } from '../services/levelMeter';
+import { ConnectionState, type LocalAudioTrack, type Room } from 'livekit-client';
 import type { WorldPlayer, WorldPosition } from '../services/world';
-import { FacingTracker } from './facing';
-import { InterestSet } from './interest';
-import { placeListener } from './panning';
-import { mixRemote, nearbyPlayers } from './proximity';
-import { OutputSink } from './outputSink';
-import {
-  attachHiddenElement,
-  disconnectChain,
-  newRemoteVoice,
-  peakLevel,
-  removeHiddenElement,
-  wireChain,
-  type RemoteVoice,
-} from './remoteVoice';
-import {
-  DEFAULT_MASTER_VOLUME,
-  DEFAULT_VAD_THRESHOLD,
-  ROOM_CONNECT_OPTIONS,
-  clamp,
-  micCaptureOptions,
-  readConnectOptions,
-  trimmedId,
-} from './roomOptions';
+import { AudioGraph } from './audioGraph';
+import type { OutputSink } from './outputSink';
+import type { RemoteVoice } from './remoteVoice';
+import { RemoteMix } from './remoteMix';
+import { ROOM_CONNECT_OPTIONS, readConnectOptions } from './roomOptions';
 import { browserDeps, type VoiceSessionDeps } from './sessionDeps';
 import {
   STATUS_DISCONNECTED,
@@ -42,14 +12,11 @@ import {
   microphoneStatus,
   outputStatus,
   spatialStatus,
-  subscribedStatus,
   talkModeStatus,
 } from './statusText';
-import { SubscriptionPermissions } from './subscriptionPermissions';
-import { isAudio, syncAudioSubscriptions } from './subscriptions';
-import { VAD_THRESHOLD_MAX, VAD_THRESHOLD_MIN } from './talkGate';
-import { VadLoop } from './vadLoop';
-import { disconnectQuietly, openMonitorStream } from './vadMonitor';
+import { registerRoomEvents } from './roomEvents';
+import { TalkControl } from './talkControl';
+import { VoiceState, type VoiceStateSource } from './voiceState';
 import type {
   NearbyPlayer,
   RemoteLevel,
@@ -67,63 +34,94 @@ export type {
 } from './voiceTypes';
 export type { RemoteVoice } from './remoteVoice';
 export type { VoiceSessionDeps } from './sessionDeps';
+export type { VoiceSnapshot, VoiceStateSource } from './voiceState';
 
-const PLAYER_VOLUME_MAX = 1.5;
-const ORIGIN: WorldPosition = { x: 0, y: 0, z: 0 };
+/** How often the debug read-out of remote levels is renewed, on the audio clock (ms). */
+const REMOTE_LEVELS_MS = 100;
 
 /**
- * One voice connection: joins the LiveKit room, publishes and gates the microphone, subscribes
- * to the players in voice range and mixes them by distance and direction. Created per connect.
+ * One voice connection: joins the LiveKit room and owns its audio graph, and hands the rest to
+ * its parts, talk control (the microphone and when it is open) and remote mixing (who is heard
+ * and how loud). What the screen shows comes from `state`. Created per connect.
  */
 export class VoiceSession {
   readonly room: Room;
-  audioCtx: AudioContext | null = null;
-  masterGain: GainNode | null = null;
-  localTrack: LocalAudioTrack | null = null;
-  readonly remotes = new Map<string, RemoteVoice>();
-  readonly positions = new Map<string, WorldPosition>();
-  readonly names = new Map<string, string>();
-  localSteamId = '';
-  talking = false;
-  pttHeld = false;
-  spatial3d = true;
-  micDeviceId = '';
-  outputDeviceId = '';
-  talkMode: TalkMode = 'ptt';
-  vadThreshold = DEFAULT_VAD_THRESHOLD;
-  masterVolume = DEFAULT_MASTER_VOLUME;
-  playerVolumes = new Map<string, number>();
-  facing = new FacingTracker();
-  readonly interest = new InterestSet();
-  readonly onStatus: (text: string) => void;
-  /** Voice activation, fed by the level meter of the monitor stream. */
-  readonly vad: VadLoop;
-  vadMeter: LevelMeter | null = null;
-  monitorStream: MediaStream | null = null;
-  localLevel = 0;
-  /** Output routing of the master gain (device choice, with the pre-110 Chromium fallback). */
-  output: OutputSink | null = null;
-  /** Tracks whose element is still starting to play, by identity; see `attachRemote`. */
-  private readonly pendingAttach = new Map<string, RemoteVoice['track']>();
-  /** Who may receive this client's microphone: its own interest set, enforced by the server. */
-  private readonly permissions = new SubscriptionPermissions(() => this.room.localParticipant);
-  private readonly deps: VoiceSessionDeps;
+  private readonly graph: AudioGraph;
+  private readonly voiceState = new VoiceState();
+  private readonly talk: TalkControl;
+  private readonly mix: RemoteMix;
+  private lastLevelsAt = Number.NEGATIVE_INFINITY;
   private linkListener: ((event: VoiceLinkEvent) => void) | null = null;
   /** Set once `disconnect` starts: the room's Disconnected event is then our own doing. */
   private releasing = false;
 
-  constructor(onStatus: (text: string) => void, deps: VoiceSessionDeps = browserDeps()) {
-    this.onStatus = onStatus;
-    this.deps = deps;
+  constructor(
+    private readonly onStatus: (text: string) => void,
+    deps: VoiceSessionDeps = browserDeps(),
+  ) {
     this.room = deps.createRoom();
-    this.vad = new VadLoop(this, deps, (text) => this.report(text));
+    this.graph = new AudioGraph(deps);
+    const report = (text: string) => this.onStatus(text);
+    this.talk = new TalkControl({
+      deps,
+      state: this.voiceState,
+      participant: () => this.room.localParticipant,
+      audioContext: () => this.graph.ctx,
+      report,
+      sampled: (at) => this.sampled(at),
+    });
+    this.mix = new RemoteMix({
+      room: this.room,
+      state: this.voiceState,
+      document: deps.document,
+      audio: () => this.graph.live,
+      report,
+    });
   }
 
   get connected(): boolean {
     return this.room.state === ConnectionState.Connected;
   }
+  /** What the screen shows, pushed on every change. */
+  get state(): VoiceStateSource {
+    return this.voiceState;
+  }
+  get audioCtx(): AudioContext | null {
+    return this.graph.ctx;
+  }
+  get masterGain(): GainNode | null {
+    return this.graph.master;
+  }
+  get masterVolume(): number {
+    return this.graph.masterVolume;
+  }
+  /** Output routing of the master gain (device choice, with the pre-110 Chromium fallback). */
+  get output(): OutputSink | null {
+    return this.graph.output;
+  }
+  get localTrack(): LocalAudioTrack | null {
+    return this.talk.localTrack;
+  }
+  get micDeviceId(): string {
+    return this.talk.microphoneId;
+  }
+  get vadThreshold(): number {
+    return this.talk.vadThreshold;
+  }
+  get pttHeld(): boolean {
+    return this.talk.keyHeld;
+  }
+  get remotes(): ReadonlyMap<string, RemoteVoice> {
+    return this.mix.remotes;
+  }
+  get positions(): ReadonlyMap<string, WorldPosition> {
+    return this.mix.positions;
+  }
+  get names(): ReadonlyMap<string, string> {
+    return this.mix.names;
+  }
 
-  // ---- connection and microphone -------------------------------------------------------------
+  // ---- connection ----------------------------------------------------------------------------
 
   async connect(
     url: string,
@@ -131,56 +129,21 @@ export class VoiceSession {
     steamId: string,
     options: VoiceConnectOptions = {},
   ): Promise<void> {
-    this.localSteamId = steamId;
     const choices = readConnectOptions(options);
-    this.spatial3d = choices.spatial3d;
-    this.micDeviceId = choices.micDeviceId;
-    this.outputDeviceId = choices.outputDeviceId;
-    this.talkMode = choices.talkMode;
-    this.vadThreshold = choices.vadThreshold;
-    this.masterVolume = choices.masterVolume;
-    this.playerVolumes = choices.playerVolumes;
-    this.facing = new FacingTracker();
-    this.interest.clear();
-    this.pttHeld = false;
+    this.mix.configure(steamId, choices.spatial3d, choices.playerVolumes);
+    this.talk.configure(choices);
+    await this.graph.open(choices.masterVolume, choices.outputDeviceId);
 
-    const ctx = this.deps.createAudioContext();
-    this.audioCtx = ctx;
-    await ctx.resume();
-    const master = ctx.createGain();
-    master.gain.value = this.masterVolume;
-    this.masterGain = master;
-    this.output = new OutputSink(ctx, master, this.deps.document);
-    await this.applyOutputDevice();
-
-    this.registerRoomHandlers();
-    await this.room.connect(url, token, ROOM_CONNECT_OPTIONS);
-    // Before the microphone is published: there is no moment in which anybody may receive it.
-    this.permissions.send(this.interest.members);
-    this.syncSubscriptions();
-    this.localTrack = await this.createMicTrack();
-    await this.room.localParticipant.publishTrack(this.localTrack, {
-      source: Track.Source.Microphone,
+    registerRoomEvents(this.room, this.mix, {
+      report: this.onStatus,
+      releasing: () => this.releasing,
+      link: (event) => this.linkListener?.(event),
     });
-    await this.setupVadMonitor();
-    await this.setTalking(false);
-    this.startVadLoop();
+    await this.room.connect(url, token, ROOM_CONNECT_OPTIONS);
+    this.mix.joined();
+    await this.talk.open();
     const peers = this.room.remoteParticipants.size;
-    this.report(connectedStatus(steamId, peers, this.talkMode, this.spatial3d));
-  }
-
-  /** Handlers go in before joining, so no subscription event is missed. */
-  private registerRoomHandlers(): void {
-    this.room
-      .on(RoomEvent.TrackSubscribed, this.onTrackSubscribed)
-      .on(RoomEvent.TrackUnsubscribed, this.onTrackUnsubscribed)
-      .on(RoomEvent.TrackPublished, this.onTrackPublished)
-      .on(RoomEvent.ParticipantConnected, this.onParticipantConnected)
-      .on(RoomEvent.ParticipantDisconnected, this.onParticipantDisconnected)
-      .on(RoomEvent.Disconnected, this.onRoomDisconnected)
-      .on(RoomEvent.Reconnecting, this.onRoomReconnecting)
-      .on(RoomEvent.SignalReconnecting, this.onRoomReconnecting)
-      .on(RoomEvent.Reconnected, this.onRoomReconnected);
+    this.onStatus(connectedStatus(steamId, peers, this.talk.talkMode, this.mix.spatial3d));
   }
 
   /**
@@ -192,359 +155,115 @@ export class VoiceSession {
     this.linkListener = listener;
   }
 
-  private readonly onRoomDisconnected = (reason?: DisconnectReason): void => {
-    this.report(STATUS_DISCONNECTED);
-    if (this.releasing) return;
-    this.linkListener?.({ kind: 'dropped', reason: disconnectReasonName(reason) });
-  };
-
-  private readonly onRoomReconnecting = (): void => {
-    if (!this.releasing) this.linkListener?.({ kind: 'reconnecting' });
-  };
-
-  private readonly onRoomReconnected = (): void => {
-    if (this.releasing) return;
-    // A full rejoin brings new participant objects; ask again for whoever is in range.
-    this.syncSubscriptions();
-    this.linkListener?.({ kind: 'reconnected' });
-  };
-
-  createMicTrack(): Promise<LocalAudioTrack> {
-    return this.deps.createLocalAudioTrack(micCaptureOptions(this.micDeviceId));
-  }
-
   async setMicrophone(deviceId: string): Promise<void> {
-    this.micDeviceId = trimmedId(deviceId);
-    if (!this.connected) return;
-    const wasTalking = this.talking;
-    const previous = this.localTrack;
-    this.stopVadMonitor();
-    if (previous) {
-      await this.room.localParticipant.unpublishTrack(previous).catch(() => undefined);
-      previous.stop();
-      // Should the new device fail, no stopped, unpublished track may be unmuted later (the SDK
-      // would reopen the microphone for it).
-      this.localTrack = null;
-    }
-    this.localTrack = await this.createMicTrack();
-    await this.room.localParticipant.publishTrack(this.localTrack, {
-      source: Track.Source.Microphone,
-    });
-    await this.setupVadMonitor();
-    await this.setTalking(wasTalking);
-    this.report(microphoneStatus(this.micDeviceId));
+    await this.talk.switchMicrophone(deviceId, this.connected);
+    if (this.connected) this.onStatus(microphoneStatus(this.talk.microphoneId));
   }
 
   async setOutputDevice(deviceId: string): Promise<void> {
-    this.outputDeviceId = trimmedId(deviceId);
-    await this.applyOutputDevice();
-    this.report(outputStatus(this.outputDeviceId));
-  }
-
-  async applyOutputDevice(): Promise<void> {
-    await this.output?.setDevice(this.outputDeviceId);
+    await this.graph.setOutputDevice(deviceId);
+    this.onStatus(outputStatus(this.graph.outputDeviceId));
   }
 
   async disconnect(): Promise<void> {
     this.releasing = true;
     try {
-      this.stopVadLoop();
-      this.stopVadMonitor();
-      await this.setTalking(false);
-      this.localTrack?.stop();
-      this.localTrack = null;
-      this.pendingAttach.clear();
-      for (const identity of [...this.remotes.keys()]) this.teardownRemote(identity);
-      this.interest.clear();
+      await this.talk.close();
+      this.mix.release();
       await this.room.disconnect();
     } finally {
-      await this.releaseAudio();
-      this.localLevel = 0;
-      this.report(STATUS_DISCONNECTED);
+      await this.graph.release();
+      this.talk.reset();
+      this.voiceState.set({ remoteLevels: [] });
+      this.onStatus(STATUS_DISCONNECTED);
     }
   }
 
-  private async releaseAudio(): Promise<void> {
-    disconnectQuietly(this.masterGain);
-    this.masterGain = null;
-    this.output?.release();
-    this.output = null;
-    const ctx = this.audioCtx;
-    // Taken before the await, so a second release running meanwhile does not close it twice.
-    this.audioCtx = null;
-    if (ctx) await ctx.close();
+  // ---- talking -------------------------------------------------------------------------------
+
+  setTalking(on: boolean): Promise<void> {
+    return this.talk.setTalking(on);
   }
 
-  // ---- talk gating ---------------------------------------------------------------------------
-
-  async setTalking(on: boolean): Promise<void> {
-    // The intent is recorded before any await, so every later decision sees it.
-    this.talking = on;
-    const track = this.localTrack;
-    if (!track) return;
-    if (this.audioCtx) await this.audioCtx.resume();
-    if (on) await track.unmute();
-    else await track.mute();
-  }
-
-  async setPttHeld(held: boolean): Promise<void> {
-    this.pttHeld = held;
-    if (this.talkMode === 'ptt') {
-      await this.setTalking(held);
-      return;
-    }
-    // Voice activation: the key forces the microphone open; on release the next sample decides
-    // (or, with no level coming, the loop closes it at once).
-    if (held) await this.setTalking(true);
-    else this.vad.keyReleased();
+  setPttHeld(held: boolean): Promise<void> {
+    return this.talk.setPttHeld(held);
   }
 
   setTalkMode(mode: TalkMode): void {
-    this.talkMode = mode;
-    if (mode === 'ptt') {
-      this.pttHeld = false;
-      void this.setTalking(false).catch(() => undefined);
-    }
-    this.report(talkModeStatus(mode));
+    this.talk.setTalkMode(mode);
+    this.onStatus(talkModeStatus(mode));
   }
 
   setVadThreshold(value: number): void {
-    this.vadThreshold = clamp(value, VAD_THRESHOLD_MIN, VAD_THRESHOLD_MAX);
+    this.talk.setVadThreshold(value);
   }
 
   getTalkMode(): TalkMode {
-    return this.talkMode;
+    return this.talk.talkMode;
   }
 
   getLocalLevel(): number {
-    return this.localLevel;
+    return this.talk.level;
   }
 
   isTalking(): boolean {
-    return this.talking;
+    return this.talk.isTalking;
   }
 
   /** True while voice activation keeps the microphone closed because no level reading comes. */
   isLevelStalled(): boolean {
-    return this.vad.isStalled();
+    return this.talk.levelStalled;
   }
 
-  /** Never rejects: without a monitor no level comes, and voice activation stays closed. */
-  async setupVadMonitor(): Promise<void> {
-    this.stopVadMonitor();
-    const ctx = this.audioCtx;
-    if (!ctx) return;
-    try {
-      await ctx.resume();
-      const stream = await openMonitorStream(this.deps.getUserMedia, this.micDeviceId);
-      this.monitorStream = stream;
-      const listener = {
-        sample: (level: number, at: number) => this.sampleVad(level, at),
-        noInput: () => this.vad.noInput(),
-        lost: () => this.vad.lost(),
-      };
-      const start = this.deps.now();
-      const meter = await LevelMeter.start(ctx, stream, this.deps.createLevelNode, listener, start);
-      // A newer setup or a disconnect may have run while the meter was starting.
-      if (this.monitorStream !== stream) meter.stop();
-      else this.vadMeter = meter;
-    } catch (err) {
-      console.warn('VAD monitor setup failed:', err);
-    }
-  }
-
-  stopVadMonitor(): void {
-    this.vadMeter?.stop();
-    this.vadMeter = null;
-    if (this.monitorStream) {
-      for (const track of this.monitorStream.getTracks()) track.stop();
-      this.monitorStream = null;
-    }
-  }
-
-  startVadLoop(): void {
-    this.vad.start();
-  }
-
-  stopVadLoop(): void {
-    this.vad.stop();
-  }
-
-  /** One level reading from the monitor, at `at` ms on the audio clock. */
-  sampleVad(level: number, at: number): void {
-    this.vad.sample(level, at);
-  }
-
-  // ---- world frames and subscriptions --------------------------------------------------------
+  // ---- world frames and mixing ---------------------------------------------------------------
 
   updateWorld(players: readonly WorldPlayer[]): void {
-    this.positions.clear();
-    for (const player of players) {
-      this.positions.set(player.steam_id, player.position);
-      this.rememberName(player.steam_id, player.name);
-    }
-    for (const participant of this.room.remoteParticipants.values()) {
-      this.rememberName(participant.identity, participant.name);
-    }
-    const local = this.positions.get(this.localSteamId);
-    if (local) this.facing.update(local);
-    const others = new Map(this.positions);
-    others.delete(this.localSteamId);
-    this.interest.update(local ?? null, others);
-    this.permissions.apply(this.interest.members);
-    this.syncSubscriptions();
-    this.applyProximity();
+    this.mix.updateWorld(players);
   }
 
-  syncSubscriptions(): void {
-    syncAudioSubscriptions(this.room.remoteParticipants.values(), this.interest.members);
+  /** Builds a received voice; the room's subscription events call it. */
+  attachRemote(identity: string, track: RemoteVoice['track']): Promise<void> {
+    return this.mix.attach(identity, track);
   }
-
-  readonly onTrackPublished = (
-    publication: RemoteTrackPublication,
-    participant: RemoteParticipant,
-  ): void => {
-    if (!isAudio(publication)) return;
-    if (this.interest.members.has(participant.identity) && !publication.isSubscribed) {
-      publication.setSubscribed(true);
-    }
-  };
-
-  readonly onParticipantConnected = (participant: RemoteParticipant): void => {
-    this.rememberName(participant.identity, participant.name);
-    this.syncSubscriptions();
-  };
-
-  readonly onTrackSubscribed = (
-    track: RemoteTrack,
-    _publication: TrackPublication,
-    participant: RemoteParticipant,
-  ): void => {
-    if (isAudio(track)) void this.attachRemote(participant.identity, track);
-  };
-
-  readonly onTrackUnsubscribed = (
-    track: RemoteTrack,
-    _publication: TrackPublication,
-    participant: RemoteParticipant,
-  ): void => {
-    if (isAudio(track)) this.teardownRemote(participant.identity);
-  };
-
-  readonly onParticipantDisconnected = (participant: RemoteParticipant): void => {
-    this.teardownRemote(participant.identity);
-  };
-
-  // ---- remote voices -------------------------------------------------------------------------
-
-  async attachRemote(identity: string, track: RemoteVoice['track']): Promise<void> {
-    if (!this.audioCtx) return;
-    this.teardownRemote(identity);
-    const el = attachHiddenElement(track, this.deps.document);
-    this.pendingAttach.set(identity, track);
-    await el.play().catch(() => undefined);
-    // While play was pending the track may have been unsubscribed, replaced by a newer one, or
-    // the session disconnected; a record built now would outlive its subscription.
-    if (this.pendingAttach.get(identity) !== track || !this.audioCtx) {
-      removeHiddenElement(track, el);
-      return;
-    }
-    this.pendingAttach.delete(identity);
-    const record = newRemoteVoice(identity, track, el);
-    this.remotes.set(identity, record);
-    this.wireRemote(record);
-    this.applyProximity();
-    this.report(subscribedStatus(identity, this.remotes.size, this.interest.members.size));
-  }
-
-  wireRemote(record: RemoteVoice): void {
-    if (!this.audioCtx || !this.masterGain) return;
-    wireChain(this.audioCtx, this.masterGain, record);
-  }
-
-  teardownRemote(identity: string): void {
-    this.pendingAttach.delete(identity);
-    const record = this.remotes.get(identity);
-    if (!record) return;
-    disconnectChain(record);
-    removeHiddenElement(record.track, record.audioEl);
-    this.remotes.delete(identity);
-  }
-
-  applyProximity(): void {
-    const ctx = this.audioCtx;
-    if (!ctx) return;
-    const listener = this.positions.get(this.localSteamId) ?? ORIGIN;
-    placeListener(ctx);
-    const inputs = { listener, facing: this.facing, spatial: this.spatial3d };
-    for (const record of this.remotes.values()) {
-      const position = this.positions.get(record.identity);
-      mixRemote(record, position, this.getPlayerVolume(record.identity), inputs);
-    }
-  }
-
-  // ---- volumes, panning and read-outs --------------------------------------------------------
 
   setPlayerVolume(id: string, value: number): void {
-    this.playerVolumes.set(id, clamp(value, 0, PLAYER_VOLUME_MAX));
-    this.applyProximity();
+    this.mix.setPlayerVolume(id, value);
   }
 
   getPlayerVolume(id: string): number {
-    return this.playerVolumes.get(id) ?? 1;
+    return this.mix.getPlayerVolume(id);
   }
 
   setMasterVolume(value: number): void {
-    this.masterVolume = clamp(value, 0, PLAYER_VOLUME_MAX);
-    if (this.masterGain) this.masterGain.gain.value = this.masterVolume;
+    this.graph.setMasterVolume(value);
   }
 
   setSpatial3d(on: boolean): void {
-    this.spatial3d = on;
-    this.applyProximity();
-    this.report(spatialStatus(on));
+    this.mix.setSpatial3d(on);
+    this.onStatus(spatialStatus(on));
   }
 
   isSpatial3d(): boolean {
-    return this.spatial3d;
+    return this.mix.spatial3d;
   }
 
   getRemoteLevels(): RemoteLevel[] {
-    return [...this.remotes.values()].map((record) => ({
-      identity: record.identity,
-      level: peakLevel(record),
-      distM: record.lastDistM,
-      gain: record.lastGain,
-      direction: record.lastDirection,
-      azimuthDeg: record.lastAzimuth,
-    }));
+    return this.mix.remoteLevels();
   }
 
   getNearbyPlayers(): NearbyPlayer[] {
-    return nearbyPlayers({
-      members: this.interest.members,
-      localSteamId: this.localSteamId,
-      positions: this.positions,
-      names: this.names,
-      volumeOf: (id) => this.getPlayerVolume(id),
-      hasAudio: (id) => this.remotes.has(id),
-    });
+    return this.mix.nearbyPlayers();
   }
 
+  /** Remote audio publications this client is subscribed to. */
   subscribedCount(): number {
-    return this.interest.members.size;
+    return this.mix.subscribedCount();
   }
 
-  private rememberName(id: string, name: string | undefined): void {
-    const trimmed = name?.trim();
-    if (trimmed) this.names.set(id, trimmed);
+  /** Level readings keep coming while the page is hidden: they pace the remote level read-out. */
+  private sampled(at: number): void {
+    if (at - this.lastLevelsAt < REMOTE_LEVELS_MS) return;
+    this.lastLevelsAt = at;
+    this.voiceState.set({ remoteLevels: this.mix.remoteLevels() });
   }
-
-  private report(text: string): void {
-    this.onStatus(text);
-  }
-}
-
-function disconnectReasonName(reason: DisconnectReason | undefined): string {
-  return reason === undefined ? 'UNKNOWN' : (DisconnectReason[reason] ?? String(reason));
 }

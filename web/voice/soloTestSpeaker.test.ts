@@ -20,13 +20,13 @@ describe('SoloTestSpeaker', () => {
     const { s, contexts } = speaker();
     await s.start(PIN);
     const ctx = contexts[0];
-    const [tone, lfo] = ctx.oscillators;
-    expect([tone.type, tone.frequency.value, tone.started]).toEqual(['triangle', 330, true]);
-    expect([lfo.type, lfo.frequency.value, lfo.started]).toEqual(['sine', 2.5, true]);
-    const [depth, out] = ctx.gains;
-    expect(depth.gain.value).toBe(40);
-    expect(depth.outputs.has(tone.frequency)).toBe(true);
-    expect(out.outputs.has(ctx.destination)).toBe(true);
+    const [tone, lfo] = ctx!.oscillators;
+    expect([tone!.type, tone!.frequency.value, tone!.started]).toEqual(['triangle', 330, true]);
+    expect([lfo!.type, lfo!.frequency.value, lfo!.started]).toEqual(['sine', 2.5, true]);
+    const [depth, out] = ctx!.gains;
+    expect(depth!.gain.value).toBe(40);
+    expect(depth!.outputs.has(tone!.frequency)).toBe(true);
+    expect(out!.outputs.has(ctx!.destination)).toBe(true);
     expect([s.active, s.distanceM(), s.currentGain(), s.directionLabel()]).toEqual([
       true,
       0,
@@ -47,7 +47,7 @@ describe('SoloTestSpeaker', () => {
     await s.start(PIN);
     s.updateListener(metresAlongX(m));
     expect(s.currentGain()).toBeCloseTo(gain, 4);
-    expect(contexts[0].gains[1].gain.value).toBeCloseTo(gain, 4);
+    expect(contexts[0]!.gains[1]!.gain.value).toBeCloseTo(gain, 4);
     expect(s.distanceM()).toBeCloseTo(m, 6);
   });
 
@@ -57,7 +57,7 @@ describe('SoloTestSpeaker', () => {
     s.updateListener({ ...PIN, z: PIN.z + 2000 });
     expect(s.azimuthDeg()).toBeNull();
     expect(s.directionLabel()).toBe('centered');
-    expect(contexts[0].panners[0].position).toEqual([0, 0, -2]);
+    expect(contexts[0]!.panners[0]!.position).toEqual([0, 0, -2]);
     s.setSpatial3d(true);
     expect(s.directionLabel()).toBe('LEFT');
     expect(s.azimuthDeg()).toBeCloseTo(-90, 6);
@@ -77,8 +77,8 @@ describe('SoloTestSpeaker', () => {
     await s.start(PIN);
     s.updateListener(metresAlongX(12));
     await s.stop();
-    expect(contexts[0].closed).toBe(true);
-    expect(contexts[0].oscillators.every((o) => o.stopped)).toBe(true);
+    expect(contexts[0]!.closed).toBe(true);
+    expect(contexts[0]!.oscillators.every((o) => o.stopped)).toBe(true);
     expect([s.active, s.pinnedPos, s.distanceM(), s.directionLabel()]).toEqual([
       false,
       null,
@@ -93,7 +93,7 @@ describe('SoloTestSpeaker', () => {
     const { s, contexts } = speaker();
     await s.start(PIN);
     await s.start(metresAlongX(50));
-    expect(contexts[0].closed).toBe(true);
+    expect(contexts[0]!.closed).toBe(true);
     expect(contexts).toHaveLength(2);
     expect(s.currentGain()).toBe(0.45);
   });

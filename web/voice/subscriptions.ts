@@ -20,3 +20,14 @@ export function syncAudioSubscriptions(
 export function isAudio(item: { kind: Track.Kind | string }): boolean {
   return item.kind === Track.Kind.Audio;
 }
+
+/** How many remote audio publications this client is subscribed to. */
+export function countAudioSubscriptions(participants: Iterable<RemoteParticipant>): number {
+  let count = 0;
+  for (const participant of participants) {
+    for (const publication of participant.audioTrackPublications.values()) {
+      if (publication.isSubscribed) count++;
+    }
+  }
+  return count;
+}

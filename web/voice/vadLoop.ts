@@ -10,11 +10,14 @@ export const STATUS_LEVEL_RESUMED = 'Voice activation resumed';
 
 /** The part of the session the loop reads and drives. */
 export interface VadTarget {
-  readonly talkMode: TalkMode;
-  readonly pttHeld: boolean;
-  readonly talking: boolean;
-  readonly vadThreshold: number;
-  localLevel: number;
+  talkMode(): TalkMode;
+  pttHeld(): boolean;
+  talking(): boolean;
+  vadThreshold(): number;
+  /** A new level reading (0 when the readings stopped). */
+  setLevel(level: number): void;
+  /** The stall began or ended. */
+  stallChanged(): void;
   setTalking(on: boolean): Promise<void>;
 }
 
@@ -34,7 +37,7 @@ export interface VadClock {
  * is hidden and its timers are slowed down.
  */
 export class VadLoop {
-  lastAbove = 0;
+  private lastAbove = 0;
   private lastArrival = 0;
   private stalled = false;
   private reported = false;
@@ -59,25 +62,27 @@ export class VadLoop {
   stop(): void {
     this.stopTimer?.();
     this.stopTimer = null;
+    const wasStalled = this.stalled;
     this.stalled = false;
     this.reported = false;
+    if (wasStalled) this.target.stallChanged();
   }
 
   /** True while voice activation holds the microphone closed for want of a level. */
   isStalled(): boolean {
-    return this.stalled && this.target.talkMode === 'vad';
+    return this.stalled && this.target.talkMode() === 'vad';
   }
 
   /** One reading: `level` in [0, 1] at `at` ms on the audio clock. */
   sample(level: number, at: number): void {
     if (!this.running) return;
     this.lastArrival = this.clock.now();
-    this.target.localLevel = level;
     if (this.stalled) this.resume();
+    this.target.setLevel(level);
     const t = this.target;
-    if (t.talkMode !== 'vad' || t.pttHeld) return;
-    const state = { talking: t.talking, lastAbove: this.lastAbove };
-    const { lastAbove, action } = vadDecision(level, t.vadThreshold, at, state);
+    if (t.talkMode() !== 'vad' || t.pttHeld()) return;
+    const state = { talking: t.talking(), lastAbove: this.lastAbove };
+    const { lastAbove, action } = vadDecision(level, t.vadThreshold(), at, state);
     this.lastAbove = lastAbove;
     // Nobody waits for the loop's requests; a failed mute shows only in the track's state.
     if (action === 'open') void t.setTalking(true).catch(() => undefined);
@@ -106,24 +111,27 @@ export class VadLoop {
   };
 
   private stall(): void {
+    const began = !this.stalled;
     this.stalled = true;
-    this.target.localLevel = 0;
+    this.target.setLevel(0);
+    if (began) this.target.stallChanged();
     this.enforce();
   }
 
   private resume(): void {
     this.stalled = false;
+    this.target.stallChanged();
     if (this.reported) this.report(STATUS_LEVEL_RESUMED);
     this.reported = false;
   }
 
   private enforce(): void {
     const t = this.target;
-    if (!this.stalled || t.talkMode !== 'vad') return;
+    if (!this.stalled || t.talkMode() !== 'vad') return;
     if (!this.reported) {
       this.reported = true;
       this.report(STATUS_LEVEL_STALLED);
     }
-    if (!t.pttHeld && t.talking) void t.setTalking(false).catch(() => undefined);
+    if (!t.pttHeld() && t.talking()) void t.setTalking(false).catch(() => undefined);
   }
 }

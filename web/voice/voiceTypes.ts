@@ -2,19 +2,20 @@
  * Records the voice session takes and hands out. Kept apart from the session itself so that the
  * screen can name them without pulling the LiveKit SDK into the first-paint bundle.
  */
+import type { TalkMode } from '../services/settings';
 
-/** Connection choices, normally the freshly read client settings; every field is optional. */
+export type { TalkMode } from '../services/settings';
+
+/** Connection choices, the shell's current settings; every field is optional. */
 export interface VoiceConnectOptions {
   spatial3d?: boolean;
   microphoneId?: string;
   outputDeviceId?: string;
-  talkMode?: string;
+  talkMode?: TalkMode;
   vadThreshold?: number;
   masterVolume?: number;
   playerVolumes?: Record<string, number>;
 }
-
-export type TalkMode = 'ptt' | 'vad';
 
 /** One row of the nearby list: a member of the interest set. */
 export interface NearbyPlayer {

@@ -27,7 +27,7 @@ const failedRooms: Room[] = [];
  */
 export class BotVisit {
   private readonly room = new Room();
-  private readonly source = new AudioSource(botSampleRate, 1);
+  private readonly source: AudioSource;
   private playing: Promise<void> | undefined;
   private running = false;
   private connected = false;
@@ -35,7 +35,12 @@ export class BotVisit {
   private onGone: (() => void) | undefined;
 
   /** Without a clip the bot publishes its track but never sends a sound, like a closed microphone. */
-  constructor(private readonly clip: Int16Array | undefined) {}
+  constructor(private readonly clip: Int16Array | undefined) {
+    // A source with a queue fills every 10 ms it is not fed with silence, on a thread of its own,
+    // and that silence is encoded and sent like speech: for a crowd of silent bots, most of the
+    // machine. A silent bot's source has no queue, so it sends nothing at all.
+    this.source = new AudioSource(botSampleRate, 1, clip ? 1000 : 0);
+  }
 
   /**
    * Joins and publishes. Only `listeners` may subscribe, from the very first moment the track

@@ -26,6 +26,14 @@ interface Slot {
 const config = loadConfig();
 const mode: BotAudioMode = process.env.BRAKMOOR_BOT_AUDIO === 'tone' ? 'tone' : 'speech';
 const joinsAtOnce = Math.max(1, Number(process.env.BRAKMOOR_BOT_JOINS_AT_ONCE) || 2);
+/**
+ * A join (connect and publish) that has not finished by then counts as failed. On a starved
+ * machine the RTC library sometimes never answers a join at all; without a deadline that join
+ * would hold its place in the queue for good, and the bots behind it would never get in.
+ */
+const joinDeadlineMs = 60_000;
+/** How long a bot that leaves may take before the same player may join again regardless. */
+const leaveDeadlineMs = 15_000;
 const slots = new Map<string, Slot>();
 /** Bots still leaving the room; the same player joining again waits for that first. */
 const leaving = new Map<string, Promise<void>>();
@@ -54,6 +62,22 @@ function pump(): void {
   }
 }
 
+/**
+ * True when `work` finishes within `ms`, false when it is still going then; a failure within
+ * `ms` is thrown. A failure after that is left to whoever else waits on `work`.
+ */
+async function finishesWithin(work: Promise<unknown>, ms: number): Promise<boolean> {
+  let timer: NodeJS.Timeout | undefined;
+  const late = new Promise<false>((resolve) => (timer = setTimeout(() => resolve(false), ms)));
+  const finished = work.then(() => true as const);
+  finished.catch(() => undefined);
+  try {
+    return await Promise.race([finished, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 async function visit(slot: Slot): Promise<void> {
   await leaving.get(slot.steamId);
   const clip = slot.silent ? undefined : botClip(rosterEntry(rosterIndex(slot.steamId) ?? 0), mode);
@@ -61,10 +85,14 @@ async function visit(slot: Slot): Promise<void> {
   const began = performance.now();
   slot.visit = visit;
   slot.joining = true;
-  try {
+  const listeners = slot.listeners;
+  const joining = (async () => {
     const token = await mintRoomToken({ ...config, room: slot.room }, slot.steamId, slot.name);
-    const listeners = slot.listeners;
     await visit.start(slot.url, token, listeners, () => dropped(slot, visit));
+  })();
+  try {
+    if (!(await finishesWithin(joining, joinDeadlineMs)))
+      throw new Error(`no answer within ${joinDeadlineMs / 1000} s`);
     slot.joining = false;
     if (slot.listeners !== listeners) visit.allow(slot.listeners);
     slot.failures = 0;
@@ -73,7 +101,14 @@ async function visit(slot: Slot): Promise<void> {
   } catch (err) {
     slot.joining = false;
     slot.visit = undefined;
-    await visit.stop();
+    // A join past its deadline may still get in later; it leaves as soon as it does (a retry
+    // under the same identity replaces it in the room meanwhile). The queue waits for that
+    // only as long as for any bot leaving.
+    const over = joining.then(
+      () => visit.stop(),
+      () => visit.stop(),
+    );
+    await finishesWithin(over, leaveDeadlineMs);
     if (slot.wanted) retryLater(slot, (err as Error).message);
   }
 }
@@ -105,7 +140,7 @@ async function leave(slot: Slot): Promise<void> {
   // A bot still joining leaves as soon as its join finishes (see visit()).
   if (!visit || slot.joining) return;
   slot.visit = undefined;
-  const done = visit.stop().finally(() => {
+  const done = finishesWithin(visit.stop(), leaveDeadlineMs).then(() => {
     if (leaving.get(slot.steamId) === done) leaving.delete(slot.steamId);
     report({ kind: 'left', steamId: slot.steamId });
   });

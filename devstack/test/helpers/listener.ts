@@ -157,6 +157,32 @@ export async function record(
   return analyse(samples.subarray(0, have), rate);
 }
 
+export interface FrameCount {
+  /** Frames delivered so far, and how many of them were audible. */
+  readonly frames: number;
+  readonly audible: number;
+  stop(): void;
+}
+
+/** Counts the frames a remote audio track delivers from now on, until `stop`. */
+export function countFrames(track: RemoteTrack): FrameCount {
+  const reader = new AudioStream(track, 48_000, 1).getReader();
+  const count = {
+    frames: 0,
+    audible: 0,
+    stop: () => void reader.cancel().catch(() => undefined),
+  };
+  void (async () => {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) return;
+      count.frames++;
+      if (value.data.some((v) => Math.abs(v) > audible)) count.audible++;
+    }
+  })().catch(() => undefined);
+  return count;
+}
+
 /**
  * Joins the room, subscribes to one identity's audio and records `seconds` of it. The listener
  * must be within the bot's hearing range in the world, or the server refuses the subscription.

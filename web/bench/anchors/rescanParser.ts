@@ -62,7 +62,7 @@ class EventStreamParser {
     this.dataLines = [];
     const name = this.eventName;
     this.eventName = DEFAULT_EVENT;
-    this.onEvent(name, data);
+    this.onEvent(name, data!);
   }
 }
 

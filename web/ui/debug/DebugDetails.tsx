@@ -1,4 +1,4 @@
-import type { RemoteLevel } from '../voice/sessionApi';
+import type { RemoteLevel } from '../voice';
 import { RemoteLevels } from './RemoteLevels';
 
 /** The debug read-outs of the user card, below the nearby list. */
@@ -8,7 +8,7 @@ export function DebugDetails(props: {
   speakerText: string | null;
   statusText: string | null;
   error: string | null;
-  remoteLevels: RemoteLevel[];
+  remoteLevels: readonly RemoteLevel[];
   onOpenSettings: () => void;
 }) {
   return (

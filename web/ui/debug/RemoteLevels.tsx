@@ -1,8 +1,8 @@
 import { formatAzimuth, formatFixed, formatPercent } from '../format';
-import type { RemoteLevel } from '../voice/sessionApi';
+import type { RemoteLevel } from '../voice';
 
 /** Level, distance, gain and direction of every remote voice (debug mode, while connected). */
-export function RemoteLevels(props: { levels: RemoteLevel[]; spatial3d: boolean }) {
+export function RemoteLevels(props: { levels: readonly RemoteLevel[]; spatial3d: boolean }) {
   return (
     <div className="remote-levels">
       <p className="muted small-caption">

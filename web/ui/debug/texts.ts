@@ -1,9 +1,9 @@
 import type { ClientSettings } from '../../services/settings';
 import type { WorldPlayer } from '../../services/world';
 import { worldDistanceM } from '../../voice/distance';
-import { formatShortcut } from '../ptt/shortcut';
+import { formatShortcut } from '../ptt';
 import { formatAzimuth, formatFixed, formatPercent } from '../format';
-import type { TestSpeakerApi } from '../voice/sessionApi';
+import type { TestSpeakerApi } from '../voice';
 
 export const NO_ONE_IN_INTEREST = 'No one in interest (spawn as a dino, or nobody nearby)';
 export const WORLD_RECONNECTING = 'World stream reconnecting…';
@@ -17,7 +17,7 @@ const DOT = '  ·  ';
  * distance to the own entry; the position with one decimal).
  */
 export function buildWorldText(
-  players: WorldPlayer[],
+  players: readonly WorldPlayer[],
   ownSteamId: string | undefined,
   audioMembers: number | null,
 ): string {

@@ -1,12 +1,8 @@
-import type { Shell } from '../shell/useShell';
-import { DEVICE_TEXTS, type DeviceRole } from '../shell/useDeviceFallback';
-import { WORLD_STALE } from '../shell/useWorldFeed';
-import { LINK_LOST } from '../shell/useVoice';
+import { errorText } from '../../services/errors';
+import type { Shell } from '../shell';
+import { DEVICE_TEXTS, type DeviceRole } from '../shell';
 
 const ROLES: DeviceRole[] = ['microphone', 'output'];
-
-export const LEVEL_STALLED =
-  'Sprachaktivierung pausiert – kein Mikrofonpegel, das Mikrofon bleibt zu';
 
 /** What is wrong with the connections right now, and what the client does about it. */
 export function ConnectionNotices(props: { shell: Shell }) {
@@ -16,17 +12,17 @@ export function ConnectionNotices(props: { shell: Shell }) {
     <>
       {voice.linkLost && (
         <p className="notice link-lost" role="status">
-          {LINK_LOST}
+          {errorText('LINK_LOST')}
         </p>
       )}
       {voice.voiceConnected && voice.levelStalled && (
         <p className="notice level-stalled" role="status">
-          {LEVEL_STALLED}
+          {errorText('LEVEL_STALLED')}
         </p>
       )}
       {worldStale && (
         <p className="notice world-stale" role="status">
-          {WORLD_STALE}
+          {errorText('WORLD_STALE')}
         </p>
       )}
       {showDevices &&

@@ -1,11 +1,10 @@
-import { formatFixed } from '../format';
-import { nearbyLabel } from '../format';
-import type { NearbyPlayer } from '../voice/sessionApi';
+import { formatFixed, nearbyLabel } from '../format';
+import type { NearbyPlayer } from '../voice';
 import { PercentSlider } from '../PercentSlider';
 
 /** Players in hearing range, nearest first, each with a local volume slider (0–150 %). */
 export function NearbyList(props: {
-  players: NearbyPlayer[];
+  players: readonly NearbyPlayer[];
   onVolume: (steamId: string, value: number) => void;
 }) {
   return (

@@ -1,4 +1,4 @@
-import { OFFLINE } from '../shell/useSignIn';
+import { errorText } from '../../services/errors';
 
 /** A stored sign-in that cannot be checked yet: the backend is not reachable. */
 export function OfflineCard() {
@@ -6,7 +6,7 @@ export function OfflineCard() {
     <section className="card">
       <h2>Anmelden</h2>
       <p className="notice offline" role="status">
-        {OFFLINE}
+        {errorText('OFFLINE')}
       </p>
     </section>
   );

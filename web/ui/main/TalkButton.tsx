@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
 import type { TalkMode } from '../../services/settings';
-import { formatShortcut } from '../ptt/shortcut';
+import { formatShortcut } from '../ptt';
 
 /**
  * Hold to talk. Releasing or leaving the button always releases, whether or not it was pressed,

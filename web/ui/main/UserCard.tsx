@@ -1,8 +1,8 @@
 import { isDesktopHost } from '../../host/detect';
-import { DebugDetails, SpeakerButton } from '../debug/DebugDetails';
+import { DebugDetails, SpeakerButton } from '../debug';
 import { displayName } from '../format';
-import { formatShortcut } from '../ptt/shortcut';
-import type { Shell } from '../shell/useShell';
+import { formatShortcut } from '../ptt';
+import type { Shell } from '../shell';
 import { ConnectionNotices } from './ConnectionNotices';
 import { NearbyList } from './NearbyList';
 import { TalkButton } from './TalkButton';
@@ -10,7 +10,7 @@ import { TalkButton } from './TalkButton';
 /** The signed-in player's card: voice buttons, talk button, nearby players. */
 export function UserCard(props: { shell: Shell }) {
   const { settings, user, voice, speaker } = props.shell;
-  const { voiceConnected: connected, linkLost, busy, error } = voice;
+  const { voiceConnected: connected, error } = voice;
   const debug = settings.debug;
   if (!user) return null;
   return (
@@ -24,20 +24,7 @@ export function UserCard(props: { shell: Shell }) {
         </p>
       )}
       <div className="row">
-        {connected || linkLost ? (
-          <button
-            type="button"
-            className="ghost"
-            disabled={busy}
-            onClick={() => void voice.disconnectVoice()}
-          >
-            Voice trennen
-          </button>
-        ) : (
-          <button type="button" disabled={busy} onClick={() => void voice.connectVoice()}>
-            {busy ? 'Verbinde…' : 'Voice verbinden'}
-          </button>
-        )}
+        <VoiceButton voice={voice} />
         <TalkButton
           talkMode={settings.talkMode}
           shortcut={settings.pttShortcut}
@@ -68,6 +55,28 @@ export function UserCard(props: { shell: Shell }) {
         />
       )}
     </section>
+  );
+}
+
+/** "Voice verbinden", or "Voice trennen" while connected or rejoining. */
+function VoiceButton(props: { voice: Shell['voice'] }) {
+  const { voiceConnected, linkLost, busy } = props.voice;
+  if (voiceConnected || linkLost) {
+    return (
+      <button
+        type="button"
+        className="ghost"
+        disabled={busy}
+        onClick={() => void props.voice.disconnectVoice()}
+      >
+        Voice trennen
+      </button>
+    );
+  }
+  return (
+    <button type="button" disabled={busy} onClick={() => void props.voice.connectVoice()}>
+      {busy ? 'Verbinde…' : 'Voice verbinden'}
+    </button>
   );
 }
 

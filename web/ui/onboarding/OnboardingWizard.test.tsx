@@ -94,7 +94,7 @@ describe('OnboardingWizard', () => {
     fireEvent.change(mode, { target: { value: 'ptt' } });
     next();
     fireEvent.click(screen.getByRole('button', { name: 'Einrichtung abschließen' }));
-    expect(onFinish.mock.calls[0][0]).toMatchObject({ talkMode: 'ptt', vadThreshold: 0.25 });
+    expect(onFinish.mock.calls[0]![0]).toMatchObject({ talkMode: 'ptt', vadThreshold: 0.25 });
   });
 
   it('ends a running capture when the wizard goes away', () => {

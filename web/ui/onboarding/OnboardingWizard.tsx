@@ -1,11 +1,37 @@
 import { useState } from 'react';
 import type { ClientSettings } from '../../services/settings';
-import { useShortcutCapture } from '../ptt/useShortcutCapture';
-import { useDeviceLists } from '../settings/useDeviceLists';
+import { useShortcutCapture } from '../ptt';
+import { useDeviceLists } from '../settings';
 import { AudioStep, DevicesStep, TalkStep, WelcomeStep } from './steps';
 
 export const STEP_NAMES = ['Willkommen', 'Geräte', 'Sprechen', 'Audio'] as const;
 const LAST_STEP = STEP_NAMES.length - 1;
+
+/** Title, step count and the row of step marks. */
+function WizardHeader(props: { step: number }) {
+  const { step } = props;
+  return (
+    <>
+      <header className="app-header">
+        <div>
+          <h1>Willkommen bei den Brakmoor</h1>
+          <p className="muted subtitle">
+            Einrichtung · Schritt {step + 1} von {STEP_NAMES.length}
+          </p>
+        </div>
+      </header>
+      <div className="onboard-steps" aria-hidden="true">
+        {STEP_NAMES.map((name, index) => (
+          <span
+            key={name}
+            title={name}
+            className={index === step ? 'active' : index < step ? 'done' : undefined}
+          />
+        ))}
+      </div>
+    </>
+  );
+}
 
 /**
  * The first-run wizard. It edits a working copy; nothing is saved until "Einrichtung
@@ -33,23 +59,7 @@ export function OnboardingWizard(props: {
 
   return (
     <main className="shell">
-      <header className="app-header">
-        <div>
-          <h1>Willkommen bei den Brakmoor</h1>
-          <p className="muted subtitle">
-            Einrichtung · Schritt {step + 1} von {STEP_NAMES.length}
-          </p>
-        </div>
-      </header>
-      <div className="onboard-steps" aria-hidden="true">
-        {STEP_NAMES.map((name, index) => (
-          <span
-            key={name}
-            title={name}
-            className={index === step ? 'active' : index < step ? 'done' : undefined}
-          />
-        ))}
-      </div>
+      <WizardHeader step={step} />
       <section className="card">
         {step === 0 && <WelcomeStep />}
         {step === 1 && (

@@ -2,9 +2,8 @@ import type { ReactNode } from 'react';
 import { isDesktopHost } from '../../host/detect';
 import type { AudioDeviceEntry } from '../../services/devices';
 import type { ClientSettings } from '../../services/settings';
-import { formatShortcut } from '../ptt/shortcut';
-import { RecordButton, type Capture } from '../ptt/RecordButton';
-import { DeviceSelect } from '../settings/DeviceSelect';
+import { formatShortcut, RecordButton, type Capture } from '../ptt';
+import { DeviceSelect } from '../settings';
 
 type Change = (patch: Partial<ClientSettings>) => void;
 
@@ -97,13 +96,7 @@ export function TalkStep(props: { working: ClientSettings; change: Change; captu
         </select>
       </Field>
       {working.talkMode === 'ptt' ? (
-        <>
-          <p className="muted">
-            Taste festlegen. Standard ist <strong>R</strong>. Funktioniert auch im Spiel-Fokus
-            (Desktop-App).
-          </p>
-          <RecordButton capture={capture} idle={`Taste: ${shortcut}`} busy="Taste drücken…" />
-        </>
+        <PttKeyChoice capture={capture} shortcut={shortcut} />
       ) : (
         <>
           <Field
@@ -132,6 +125,19 @@ export function TalkStep(props: { working: ClientSettings; change: Change; captu
           />
         </>
       )}
+    </>
+  );
+}
+
+function PttKeyChoice(props: { capture: Capture; shortcut: string }) {
+  const { capture, shortcut } = props;
+  return (
+    <>
+      <p className="muted">
+        Taste festlegen. Standard ist <strong>R</strong>. Funktioniert auch im Spiel-Fokus
+        (Desktop-App).
+      </p>
+      <RecordButton capture={capture} idle={`Taste: ${shortcut}`} busy="Taste drücken…" />
     </>
   );
 }

@@ -74,7 +74,7 @@ export function rowOfName(name: string): KeyRow | undefined {
   if (name === '') return undefined;
   const fn = /^[Ff](\d+)$/.exec(name);
   if (fn) {
-    const number = Number.parseInt(fn[1], 10);
+    const number = Number.parseInt(fn[1]!, 10);
     return number >= 1 && number <= 24 ? byName.get(`f${number}`) : undefined;
   }
   if (/^Digit\d$/.test(name)) return byName.get(name.slice(5));

@@ -44,38 +44,11 @@ export function useShortcutCapture(onCaptured: (shortcut: string) => void): {
     return true;
   }, []);
 
-  useEffect(() => {
-    if (!capturing) return;
-    // Keys that arrive before the redraw removes the handler are swallowed but not taken.
-    doneRef.current = false;
-    let loneModifier: string | null = null;
-    const onKeyDown = (event: KeyboardEvent) => {
-      event.preventDefault();
-      event.stopPropagation();
-      if (doneRef.current || event.repeat) return;
-      if (event.key === 'Escape') {
-        doneRef.current = true;
-        setError(null);
-        setCapturing(false);
-        return;
-      }
-      const result = recordKey(event);
-      loneModifier = result === null ? event.code : null;
-      take(result);
-    };
-    const onKeyUp = (event: KeyboardEvent) => {
-      if (doneRef.current || event.code !== loneModifier) return;
-      event.preventDefault();
-      event.stopPropagation();
-      take(recordKey(event, true));
-    };
-    window.addEventListener('keydown', onKeyDown, true);
-    window.addEventListener('keyup', onKeyUp, true);
-    return () => {
-      window.removeEventListener('keydown', onKeyDown, true);
-      window.removeEventListener('keyup', onKeyUp, true);
-    };
-  }, [capturing, take]);
+  const cancel = useCallback(() => {
+    setError(null);
+    setCapturing(false);
+  }, []);
+  useCaptureKeys(capturing, take, doneRef, cancel);
 
   const fieldProps: RecordFieldProps = {
     onPointerDown: (event) => {
@@ -94,4 +67,47 @@ export function useShortcutCapture(onCaptured: (shortcut: string) => void): {
   }, []);
   const stop = useCallback(() => setCapturing(false), []);
   return { capturing, start, stop, error, fieldProps };
+}
+
+/**
+ * While capturing, every key press of the window is taken before other handlers see it. Escape
+ * cancels; a modifier pressed and let go on its own is recorded on release.
+ */
+function useCaptureKeys(
+  capturing: boolean,
+  take: (result: Recorded | null) => boolean,
+  doneRef: React.RefObject<boolean>,
+  cancel: () => void,
+) {
+  useEffect(() => {
+    if (!capturing) return;
+    // Keys that arrive before the redraw removes the handler are swallowed but not taken.
+    doneRef.current = false;
+    let loneModifier: string | null = null;
+    const onKeyDown = (event: KeyboardEvent) => {
+      event.preventDefault();
+      event.stopPropagation();
+      if (doneRef.current || event.repeat) return;
+      if (event.key === 'Escape') {
+        doneRef.current = true;
+        cancel();
+        return;
+      }
+      const result = recordKey(event);
+      loneModifier = result === null ? event.code : null;
+      take(result);
+    };
+    const onKeyUp = (event: KeyboardEvent) => {
+      if (doneRef.current || event.code !== loneModifier) return;
+      event.preventDefault();
+      event.stopPropagation();
+      take(recordKey(event, true));
+    };
+    window.addEventListener('keydown', onKeyDown, true);
+    window.addEventListener('keyup', onKeyUp, true);
+    return () => {
+      window.removeEventListener('keydown', onKeyDown, true);
+      window.removeEventListener('keyup', onKeyUp, true);
+    };
+  }, [capturing, take, doneRef, cancel]);
 }

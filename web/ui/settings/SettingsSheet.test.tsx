@@ -92,7 +92,7 @@ describe('SettingsSheet', () => {
     expect(taken).toBe(false);
     expect(screen.getByRole('button', { name: 'Ctrl + R' })).toBeTruthy();
     expect(onChange).toHaveBeenCalledTimes(1);
-    expect(onChange.mock.calls[0][0].pttShortcut).toBe('Control+R');
+    expect(onChange.mock.calls[0]![0].pttShortcut).toBe('Control+R');
   });
 
   it('ends a running capture when the sheet is closed', () => {
@@ -110,7 +110,7 @@ describe('SettingsSheet', () => {
     const slider = screen.getByRole('slider', { name: 'Gesamtlautstärke' });
     for (const value of ['101', '110', '120']) fireEvent.change(slider, { target: { value } });
     expect(onChange.mock.calls.map(([s]) => s.masterVolume)).toEqual([1.01, 1.1, 1.2]);
-    expect(onChange.mock.calls[2][0]).toEqual({ ...defaultSettings(), masterVolume: 1.2 });
+    expect(onChange.mock.calls[2]![0]).toEqual({ ...defaultSettings(), masterVolume: 1.2 });
     expect(screen.getByText('Gesamtlautstärke · 120%')).toBeTruthy();
   });
 
@@ -154,7 +154,7 @@ describe('SettingsSheet', () => {
     const onChange = vi.fn();
     render(<Harness onChange={onChange} />);
     fireEvent.click(screen.getByText('Debug-Info'));
-    expect(onChange.mock.calls[0][0].debug).toBe(true);
+    expect(onChange.mock.calls[0]![0].debug).toBe(true);
   });
 
   it.each([
@@ -181,9 +181,9 @@ describe('SettingsSheet', () => {
       const onChange = vi.fn();
       render(<Harness onChange={onChange} />);
       fireEvent.click(screen.getByText(label));
-      expect(onChange.mock.calls[0][0].closeToTray).toBe(true);
+      expect(onChange.mock.calls[0]![0].closeToTray).toBe(true);
       fireEvent.click(screen.getByText(label));
-      expect(onChange.mock.calls[1][0].closeToTray).toBe(false);
+      expect(onChange.mock.calls[1]![0].closeToTray).toBe(false);
     } finally {
       host.remove();
     }

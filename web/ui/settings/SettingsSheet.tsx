@@ -1,9 +1,8 @@
 import { useEffect } from 'react';
 import { isDesktopHost } from '../../host/detect';
 import type { ClientSettings } from '../../services/settings';
-import type { PttBindingStatus } from '../ptt/pttTexts';
-import { useShortcutCapture } from '../ptt/useShortcutCapture';
-import { updateStatusText, type UpdateStatus } from '../update/updateStatus';
+import { useShortcutCapture, type PttBindingStatus } from '../ptt';
+import { updateStatusText, type UpdateStatus } from '../update';
 import { AudioSection } from './AudioSection';
 import { CheckboxRow, Section, SettingsRow } from './rows';
 import { TalkSection } from './TalkSection';

@@ -1,15 +1,17 @@
 import { useMicLevel } from '../../services/micLevel';
 import type { ClientSettings } from '../../services/settings';
 import { MAX_PTT_RELEASE_DELAY_MS } from '../../services/settings';
-import { PttNotice } from '../ptt/PttNotice';
-import { PTT_OK, type PttBindingStatus } from '../ptt/pttTexts';
-import { RecordButton, type Capture } from '../ptt/RecordButton';
-import { formatShortcut } from '../ptt/shortcut';
+import {
+  formatShortcut,
+  PTT_OK,
+  PttNotice,
+  RecordButton,
+  type Capture,
+  type PttBindingStatus,
+} from '../ptt';
 import { LevelMeter } from './LevelMeter';
 import { CheckboxRow, Section, SettingsRow, WideRow } from './rows';
 import { PercentSlider } from '../PercentSlider';
-
-export type { Capture } from '../ptt/RecordButton';
 
 /** "Sprechen": talk mode, push-to-talk key, threshold with the live level. */
 export function TalkSection(props: {
@@ -26,7 +28,6 @@ export function TalkSection(props: {
   // The sheet opens the microphone itself only when no voice session measures it already.
   const preview = useMicLevel(props.open && vad && !voiceConnected, settings.microphoneId);
   const shownLevel = voiceConnected ? props.localLevel : preview.level;
-  const thresholdPercent = Math.round(settings.vadThreshold * 100);
   const levelPercent = Math.min(100, Math.round(shownLevel * 100));
   const shortcut = formatShortcut(settings.pttShortcut);
   const change = (patch: Partial<ClientSettings>) => props.onChange({ ...settings, ...patch });
@@ -46,43 +47,17 @@ export function TalkSection(props: {
           <option value="vad">Voice Activation</option>
         </select>
       </SettingsRow>
-      {!vad && (
-        <>
-          <SettingsRow
-            label="PTT-Taste"
-            hint="Taste oder Maustaste (Mitte, 4, 5) – ins Feld klicken, dann drücken"
-          >
-            <RecordButton
-              capture={capture}
-              idle={shortcut}
-              busy="Taste drücken…"
-              idleClass="ghost"
-            />
-          </SettingsRow>
-          <PttModeRows settings={settings} change={change} />
-        </>
-      )}
+      {!vad && <PttKeyRows settings={settings} change={change} capture={capture} />}
       <PttNotice shortcut={settings.pttShortcut} status={props.pttStatus ?? PTT_OK} />
       {vad && (
         <>
-          <WideRow
-            label={`Aktivierungsschwelle · ${thresholdPercent}%`}
-            hint="Höher = weniger empfindlich. Grün = dein Pegel, Strich = Schwelle."
-          >
-            <PercentSlider
-              fraction={settings.vadThreshold}
-              min={1}
-              max={100}
-              label="Aktivierungsschwelle"
-              onChange={(vadThreshold) => change({ vadThreshold })}
-            />
-            <LevelMeter levelPercent={levelPercent} thresholdPercent={thresholdPercent} />
-            <p className="muted small live-level">
-              Live-Pegel {levelPercent}%{voiceConnected ? ' (verbunden)' : ' (Vorschau)'}
-              {!voiceConnected && preview.error ? ` · ${preview.error}` : ''} · sprich etwas —
-              Balken sollte mitgehen
-            </p>
-          </WideRow>
+          <ThresholdRow
+            threshold={settings.vadThreshold}
+            levelPercent={levelPercent}
+            voiceConnected={voiceConnected}
+            previewError={preview.error}
+            onChange={(vadThreshold) => change({ vadThreshold })}
+          />
           <SettingsRow
             label="PTT als Notfall-Taste"
             hint={`Optional halten = Mikro erzwingen (${shortcut})`}
@@ -139,6 +114,59 @@ function PttModeRows(props: {
         checked={settings.pttSoundCues}
         onChange={(pttSoundCues) => change({ pttSoundCues })}
       />
+    </>
+  );
+}
+
+/** The voice-activation threshold with the live level under it. */
+function ThresholdRow(props: {
+  threshold: number;
+  levelPercent: number;
+  voiceConnected: boolean;
+  previewError: string | null;
+  onChange: (threshold: number) => void;
+}) {
+  const { levelPercent, voiceConnected } = props;
+  const thresholdPercent = Math.round(props.threshold * 100);
+  return (
+    <WideRow
+      label={`Aktivierungsschwelle · ${thresholdPercent}%`}
+      hint="Höher = weniger empfindlich. Grün = dein Pegel, Strich = Schwelle."
+    >
+      <PercentSlider
+        fraction={props.threshold}
+        min={1}
+        max={100}
+        label="Aktivierungsschwelle"
+        onChange={props.onChange}
+      />
+      <LevelMeter levelPercent={levelPercent} thresholdPercent={thresholdPercent} />
+      <p className="muted small live-level">
+        Live-Pegel {levelPercent}%{voiceConnected ? ' (verbunden)' : ' (Vorschau)'}
+        {!voiceConnected && props.previewError ? ` · ${props.previewError}` : ''} · sprich etwas —
+        Balken sollte mitgehen
+      </p>
+    </WideRow>
+  );
+}
+
+/** The push-to-talk key with hold or toggle, the release delay and the local tones. */
+function PttKeyRows(props: {
+  settings: ClientSettings;
+  change: (patch: Partial<ClientSettings>) => void;
+  capture: Capture;
+}) {
+  const { settings, change, capture } = props;
+  const shortcut = formatShortcut(settings.pttShortcut);
+  return (
+    <>
+      <SettingsRow
+        label="PTT-Taste"
+        hint="Taste oder Maustaste (Mitte, 4, 5) – ins Feld klicken, dann drücken"
+      >
+        <RecordButton capture={capture} idle={shortcut} busy="Taste drücken…" idleClass="ghost" />
+      </SettingsRow>
+      <PttModeRows settings={settings} change={change} />
     </>
   );
 }

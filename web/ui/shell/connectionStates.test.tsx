@@ -61,14 +61,14 @@ describe('a room that drops on its own', () => {
     });
     const tokens = vi.mocked(fake.deps.fetchVoiceToken);
     tokens.mockRejectedValue(new TypeError('Failed to fetch'));
-    act(() => first.emit({ kind: 'dropped', reason: 'SERVER_SHUTDOWN' }));
+    act(() => first!.emit({ kind: 'dropped', reason: 'SERVER_SHUTDOWN' }));
     await advance();
 
     expect(text(LOST)).toBeTruthy();
     expect(text(/^Verbunden/)).toBeNull();
-    expect(first.disconnect).toHaveBeenCalled();
+    expect(first!.disconnect).toHaveBeenCalled();
     expect(button('Voice trennen')).toBeTruthy();
-    expect(fake.bindings[0].unbound).toBe(true);
+    expect(fake.bindings[0]!.unbound).toBe(true);
     const before = tokens.mock.calls.length;
     for (const [i, wait] of [1000, 2000, 4000, 8000, 8000].entries()) {
       await advance(wait - 1);
@@ -100,7 +100,7 @@ describe('a room that drops on its own', () => {
 
   it('"Voice trennen" during the back-off stops every further try', async () => {
     const { fake, first } = await connected();
-    act(() => first.emit({ kind: 'dropped', reason: 'UNKNOWN' }));
+    act(() => first!.emit({ kind: 'dropped', reason: 'UNKNOWN' }));
     await advance(500);
     fireEvent.click(button('Voice trennen')!);
     await advance(60_000);
@@ -111,13 +111,13 @@ describe('a room that drops on its own', () => {
 
   it('follows the SDK reconnecting by itself without a new session', async () => {
     const { fake, first } = await connected();
-    act(() => first.emit({ kind: 'reconnecting' }));
+    act(() => first!.emit({ kind: 'reconnecting' }));
     await advance();
     expect(text(LOST)).toBeTruthy();
     expect((button('PTT (zuerst verbinden)') as HTMLButtonElement).disabled).toBe(true);
-    act(() => first.emit({ kind: 'reconnected' }));
+    act(() => first!.emit({ kind: 'reconnected' }));
     await advance();
-    expect(first.updateWorld).toHaveBeenLastCalledWith([me, near]);
+    expect(first!.updateWorld).toHaveBeenLastCalledWith([me, near]);
     await advance(10_000);
     expect(text(LOST)).toBeNull();
     expect(text('Verbunden · F8 halten zum Sprechen')).toBeTruthy();
@@ -126,11 +126,11 @@ describe('a room that drops on its own', () => {
 
   it('takes over with a fresh join when the SDK is still reconnecting after 15 s', async () => {
     const { fake, first } = await connected();
-    act(() => first.emit({ kind: 'reconnecting' }));
+    act(() => first!.emit({ kind: 'reconnecting' }));
     await advance(14_999);
-    expect(first.disconnect).not.toHaveBeenCalled();
+    expect(first!.disconnect).not.toHaveBeenCalled();
     await advance(1);
-    expect(first.disconnect).toHaveBeenCalled();
+    expect(first!.disconnect).toHaveBeenCalled();
     await advance(1000);
     expect(fake.sessions).toHaveLength(2);
     expect(text(LOST)).toBeNull();
@@ -155,7 +155,7 @@ describe('a refused token', () => {
   it('while rejoining ends on the login card and nothing retries', async () => {
     const { fake, first } = await connected();
     vi.mocked(fake.deps.fetchVoiceToken).mockRejectedValue(new ApiError('revoked', 401));
-    act(() => first.emit({ kind: 'dropped', reason: 'PARTICIPANT_REMOVED' }));
+    act(() => first!.emit({ kind: 'dropped', reason: 'PARTICIPANT_REMOVED' }));
     await advance(1000);
     await expectSignedOut(fake);
     expect(fake.sessions.every((s) => s.disconnect.mock.calls.length > 0)).toBe(true);
@@ -165,7 +165,7 @@ describe('a refused token', () => {
     const { fake, first } = await connected();
     act(() => fake.world.onUnauthorized?.());
     await advance();
-    expect(first.disconnect).toHaveBeenCalled();
+    expect(first!.disconnect).toHaveBeenCalled();
     expect(fake.world.stops).toBeGreaterThan(0);
     await expectSignedOut(fake);
   });
@@ -222,11 +222,11 @@ describe('world frames that stop coming', () => {
     expect(text('Weltdaten unterbrochen')).toBeNull();
     await advance(2000);
     expect(text('Weltdaten unterbrochen')).toBeTruthy();
-    expect(first.updateWorld).toHaveBeenLastCalledWith([]);
+    expect(first!.updateWorld).toHaveBeenLastCalledWith([]);
     act(() => fake.world.onFrame?.({ players: [me, near] }));
     await advance();
     expect(text('Weltdaten unterbrochen')).toBeNull();
-    expect(first.updateWorld).toHaveBeenLastCalledWith([me, near]);
+    expect(first!.updateWorld).toHaveBeenLastCalledWith([me, near]);
   });
 });
 
@@ -259,28 +259,28 @@ describe('devices that come and go', () => {
       { microphoneId: 'usb-mic', outputDeviceId: 'hdmi' },
       { microphones: [mic('usb-mic'), mic('laptop')], outputs: [mic('hdmi')] },
     );
-    expect(first.setMicrophone).not.toHaveBeenCalled();
+    expect(first!.setMicrophone).not.toHaveBeenCalled();
 
     act(() => fake.setDevices({ microphones: [mic('laptop')], outputs: [mic('hdmi')] }));
     await advance();
-    expect(first.setMicrophone).toHaveBeenCalledWith('');
-    expect(first.setOutputDevice).not.toHaveBeenCalled();
+    expect(first!.setMicrophone).toHaveBeenCalledWith('');
+    expect(first!.setOutputDevice).not.toHaveBeenCalled();
     expect(text('Mikrofon getrennt – Standardgerät wird verwendet')).toBeTruthy();
     expect(loadSettings().microphoneId).toBe('usb-mic');
     expect(button('Voice trennen')).toBeTruthy();
 
     act(() => fake.setDevices({ microphones: [mic('laptop')], outputs: [] }));
     await advance();
-    expect(first.setOutputDevice).toHaveBeenCalledWith('');
+    expect(first!.setOutputDevice).toHaveBeenCalledWith('');
     expect(text('Ausgabe getrennt – Standardgerät wird verwendet')).toBeTruthy();
 
     act(() => fake.setDevices({ microphones: [mic('laptop'), mic('usb-mic')], outputs: [] }));
     await advance();
-    expect(first.setMicrophone).toHaveBeenCalledTimes(1);
+    expect(first!.setMicrophone).toHaveBeenCalledTimes(1);
     expect(text('Gewähltes Mikrofon wieder verfügbar')).toBeTruthy();
     fireEvent.click(button('Verwenden')!);
     await advance();
-    expect(first.setMicrophone).toHaveBeenLastCalledWith('usb-mic');
+    expect(first!.setMicrophone).toHaveBeenLastCalledWith('usb-mic');
     expect(text('Gewähltes Mikrofon wieder verfügbar')).toBeNull();
   });
 
@@ -291,14 +291,14 @@ describe('devices that come and go', () => {
     );
     act(() => fake.setDevices({ microphones: [mic(''), mic('')], outputs: [] }));
     await advance();
-    expect(first.setMicrophone).not.toHaveBeenCalled();
+    expect(first!.setMicrophone).not.toHaveBeenCalled();
   });
 
   it('rejoins a dropped room on the default while the chosen microphone is gone', async () => {
     const { fake, first } = await connected({ microphoneId: 'usb-mic' });
     act(() => fake.setDevices({ microphones: [mic('laptop')], outputs: [] }));
     await advance();
-    act(() => first.emit({ kind: 'dropped', reason: 'UNKNOWN' }));
+    act(() => first!.emit({ kind: 'dropped', reason: 'UNKNOWN' }));
     await advance(1000);
     expect(fake.sessions.at(-1)!.connect).toHaveBeenCalledWith(
       'ws://lk',
@@ -320,10 +320,10 @@ describe('voice activation without a microphone level', () => {
     'in %s mode with the level stalled=%s shows the notice: %s',
     async (talkMode, stalled, shown) => {
       const { first } = await connected({ talkMode });
-      first.stalled = stalled;
+      first!.stalled = stalled;
       await advance(200);
       expect(text(STALLED) !== null).toBe(shown);
-      first.stalled = false;
+      first!.stalled = false;
       await advance(200);
       expect(text(STALLED)).toBeNull();
     },

@@ -1,8 +1,8 @@
 import { checkSession, fetchVoiceToken, logout } from '../../services/api';
 import { listAudioDevices, watchDeviceChanges } from '../../services/devices';
 import { openWorldStream } from '../../services/worldStream';
-import { bindPushToTalk } from '../ptt/bindPushToTalk';
-import { createTestSpeaker, createVoiceSession } from '../voice/loadVoice';
+import { bindPushToTalk } from '../ptt';
+import { createTestSpeaker, createVoiceSession } from '../voice';
 
 /** The outside world of the shell: the backend, the world stream, the voice engine, the keys. */
 export interface ShellDeps {

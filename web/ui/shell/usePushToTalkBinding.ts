@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { ClientSettings } from '../../services/settings';
 import { playPttCue } from '../../voice/pttCues';
 import { PttModeGate } from '../../voice/pttMode';
-import { PTT_OK, type PttBindingStatus } from '../ptt/pttTexts';
+import { PTT_OK, type PttBindingStatus } from '../ptt';
 import type { ShellDeps } from './deps';
 
 export type PttChoices = Pick<

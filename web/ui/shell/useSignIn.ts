@@ -3,8 +3,6 @@ import type { BackendUser, SessionCheck } from '../../services/api';
 import { retryWithBackoff, type Retrier } from '../../services/backoff';
 import type { ShellDeps } from './deps';
 
-export const OFFLINE = 'Offline – verbinde neu …';
-
 /**
  * The who-am-I check at start. A backend that cannot be asked is no sign-out: the token stays,
  * the screen says offline and the check is repeated after 1, 2, 4, then every 8 s until the

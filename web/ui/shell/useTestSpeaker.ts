@@ -1,43 +1,59 @@
-import { useCallback, useEffect, useState } from 'react';
-import { NO_SPEAKER_POSITION, speakerStartedText } from '../debug/texts';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { WorldPosition } from '../../services/world';
+import { NO_SPEAKER_POSITION, speakerStartedText } from '../debug';
+import type { TestSpeakerApi } from '../voice';
 import type { ShellDeps } from './deps';
-import type { ShellRef } from './refs';
+
+/** What the test tone reads of the shell when it is switched on. */
+export interface SpeakerInputs {
+  /** The local player's position in the latest frame, if there is one. */
+  ownPosition(): WorldPosition | undefined;
+  spatial3d(): boolean;
+}
 
 /** The solo test tone of debug mode: the on-flag, its read-out text and the button's action. */
-export function useTestSpeaker(deps: ShellDeps, shellRef: ShellRef) {
+export function useTestSpeaker(deps: ShellDeps, inputs: SpeakerInputs) {
   const [speakerOn, setSpeakerOn] = useState(false);
   const [speakerText, setSpeakerText] = useState<string | null>(null);
+  const speakerRef = useRef<TestSpeakerApi | null>(null);
 
   const toggleSpeaker = useCallback(async () => {
     if (speakerOn) {
-      await shellRef.current.speaker?.stop();
+      await speakerRef.current?.stop();
       setSpeakerOn(false);
       setSpeakerText(null);
       return;
     }
-    const ownId = shellRef.current.user?.steam_id;
-    const own = shellRef.current.latestPlayers.find((p) => p.steam_id === ownId);
+    const own = inputs.ownPosition();
     if (!own) {
       setSpeakerText(NO_SPEAKER_POSITION);
       return;
     }
-    shellRef.current.speaker ??= await deps.createTestSpeaker();
-    const spatial3d = shellRef.current.settings.spatial3d;
-    await shellRef.current.speaker.start(own.position, { spatial3d });
+    speakerRef.current ??= await deps.createTestSpeaker();
+    const spatial3d = inputs.spatial3d();
+    await speakerRef.current.start(own, { spatial3d });
     setSpeakerOn(true);
-    setSpeakerText(speakerStartedText(own.position, spatial3d));
-  }, [deps, shellRef, speakerOn]);
+    setSpeakerText(speakerStartedText(own, spatial3d));
+  }, [deps, inputs, speakerOn]);
 
   const stopSpeaker = useCallback(() => {
-    void shellRef.current.speaker?.stop();
+    void speakerRef.current?.stop();
     setSpeakerOn(false);
     setSpeakerText(null);
-  }, [shellRef]);
+  }, []);
 
-  useEffect(() => {
-    const memory = shellRef.current;
-    return () => void memory.speaker?.stop();
-  }, [shellRef]);
+  /** The current test speaker, once one was made. */
+  const current = useCallback(() => speakerRef.current, []);
 
-  return { speakerOn, setSpeakerOn, speakerText, setSpeakerText, toggleSpeaker, stopSpeaker };
+  useEffect(() => () => void speakerRef.current?.stop(), []);
+
+  return {
+    speakerOn,
+    setSpeakerOn,
+    speakerText,
+    setSpeakerText,
+    toggleSpeaker,
+    stopSpeaker,
+    current,
+  };
 }

@@ -2,9 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { BackendUser } from '../../services/api';
 import type { WorldFrame } from '../../services/world';
 import type { ShellDeps } from './deps';
-import type { ShellRef } from './refs';
 
-export const WORLD_STALE = 'Weltdaten unterbrochen';
 /** How long the stream may bring no frame before positions count as unknown. */
 export const WORLD_STALE_MS = 5000;
 const STALE_CHECK_MS = 1000;
@@ -14,6 +12,8 @@ export interface WorldFeedHandlers {
   onError: (error: Error) => void;
   /** The backend refused the token on the stream. */
   onUnauthorized: () => void;
+  /** No frame came for `WORLD_STALE_MS`: nobody's position is known any more. */
+  onStale: () => void;
 }
 
 /**
@@ -24,7 +24,6 @@ export interface WorldFeedHandlers {
  */
 export function useWorldFeed(
   deps: ShellDeps,
-  shellRef: ShellRef,
   user: BackendUser | null,
   handlers: WorldFeedHandlers,
 ) {
@@ -54,15 +53,14 @@ export function useWorldFeed(
       if (isStale || Date.now() - lastFrame < WORLD_STALE_MS) return;
       isStale = true;
       setStale(true);
-      shellRef.current.latestPlayers = [];
-      shellRef.current.session?.updateWorld([]);
+      handlersRef.current.onStale();
     }, STALE_CHECK_MS);
     return () => {
       stop();
       clearInterval(timer);
       setStale(false);
     };
-  }, [deps, shellRef, user]);
+  }, [deps, user]);
 
   return { stale };
 }

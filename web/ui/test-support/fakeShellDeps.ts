@@ -1,10 +1,9 @@
 import { vi } from 'vitest';
-import type { BackendUser } from '../../services/api';
-import type { WorldFrame } from '../../services/world';
+import type { BackendUser, SessionCheck } from '../../services/api';
+import type { WorldFrame, WorldPosition } from '../../services/world';
+import { VoiceState } from '../../voice/voiceState';
 import type { ShellDeps } from '../shell/deps';
-import type { WorldPosition } from '../../services/world';
 import type { AudioDeviceLists } from '../../services/devices';
-import type { SessionCheck } from '../../services/api';
 import type {
   NearbyPlayer,
   TestSpeakerApi,
@@ -12,13 +11,39 @@ import type {
   VoiceSessionApi,
 } from '../voice/sessionApi';
 
-/** A voice session that connects at once and records what the shell asks of it. */
+/**
+ * A voice session that connects at once and records what the shell asks of it. Setting
+ * `nearby`, `talking`, `level` or `stalled` pushes the change to the shell, as the real
+ * session's state does.
+ */
 export class FakeSession implements VoiceSessionApi {
   connected = false;
-  nearby: NearbyPlayer[] = [];
   volumes: Record<string, number> = {};
-  talking = false;
-  level = 0;
+  readonly state = new VoiceState();
+  get nearby(): readonly NearbyPlayer[] {
+    return this.state.getSnapshot().nearby;
+  }
+  set nearby(nearby: readonly NearbyPlayer[]) {
+    this.state.set({ nearby });
+  }
+  get talking(): boolean {
+    return this.state.getSnapshot().talking;
+  }
+  set talking(talking: boolean) {
+    this.state.set({ talking });
+  }
+  get level(): number {
+    return this.state.getSnapshot().localLevel;
+  }
+  set level(localLevel: number) {
+    this.state.set({ localLevel });
+  }
+  get stalled(): boolean {
+    return this.state.getSnapshot().levelStalled;
+  }
+  set stalled(levelStalled: boolean) {
+    this.state.set({ levelStalled });
+  }
   connect = vi.fn(async (_url: string, _token: string, steamId: string) => {
     this.connected = true;
     this.onStatus(`Connected as ${steamId}`);
@@ -38,12 +63,6 @@ export class FakeSession implements VoiceSessionApi {
     this.volumes[id] = value;
     this.nearby = this.nearby.map((p) => (p.steamId === id ? { ...p, volume: value } : p));
   });
-  getLocalLevel = () => this.level;
-  isTalking = () => this.talking;
-  stalled = false;
-  isLevelStalled = () => this.stalled;
-  getNearbyPlayers = () => this.nearby;
-  getRemoteLevels = () => [];
   subscribedCount = () => this.nearby.length;
   link: ((event: VoiceLinkEvent) => void) | null = null;
   watchLink = vi.fn((listener: (event: VoiceLinkEvent) => void) => {

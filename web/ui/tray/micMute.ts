@@ -1,6 +1,7 @@
 import type { TalkMode } from '../../services/settings';
-import type { bindPushToTalk } from '../ptt/bindPushToTalk';
-import type { CreateVoiceSession, VoiceSessionApi } from '../voice/sessionApi';
+import type { bindPushToTalk } from '../ptt';
+import type { CreateVoiceSession, VoiceSessionApi } from '../voice';
+import { MutedVoiceState } from './mutedVoiceState';
 
 type BindPushToTalk = typeof bindPushToTalk;
 
@@ -48,10 +49,12 @@ export class MicMute {
   #watch(inner: VoiceSessionApi): VoiceSessionApi {
     let wanted: TalkMode = 'ptt';
     const mode = (): TalkMode => (this.#muted ? 'ptt' : wanted);
+    const state = new MutedVoiceState(inner.state, () => this.#muted);
     const control: MuteAwareSession = {
       applyMute: (muted) => {
         // Push-to-talk mode closes the microphone and forgets a held key.
         inner.setTalkMode(muted ? 'ptt' : wanted);
+        state.changed();
       },
     };
     this.#sessions.add(control);
@@ -65,7 +68,7 @@ export class MicMute {
         inner.setTalkMode(mode());
       },
       setPttHeld: (held) => inner.setPttHeld(held && !this.#muted),
-      isTalking: () => !this.#muted && inner.isTalking(),
+      state,
       disconnect: () => {
         this.#sessions.delete(control);
         return inner.disconnect();

@@ -38,12 +38,12 @@ describe('MicMute', () => {
     mute.set(true);
     expect(inner.setTalkMode).toHaveBeenLastCalledWith('ptt');
     inner.talking = true;
-    expect(session.isTalking()).toBe(false);
+    expect(session.state.getSnapshot().talking).toBe(false);
     session.setTalkMode('vad'); // a settings change while muted stays closed
     expect(inner.setTalkMode).toHaveBeenLastCalledWith('ptt');
     mute.set(false);
     expect(inner.setTalkMode).toHaveBeenLastCalledWith('vad');
-    expect(session.isTalking()).toBe(true);
+    expect(session.state.getSnapshot().talking).toBe(true);
   });
 
   it('ignores push-to-talk presses while muted, from the session and from the key', async () => {
@@ -115,9 +115,9 @@ describe('tray inside the desktop host', () => {
       await screen.findByRole('button', { name: 'Voice trennen' });
       await waitFor(() => expect(reports().at(-1)).toMatchObject({ state: 'connected' }));
 
-      fake.bindings[0].onDown();
+      fake.bindings[0]!.onDown();
       await waitFor(() => expect(reports().at(-1)).toMatchObject({ state: 'talking' }));
-      fake.bindings[0].onUp();
+      fake.bindings[0]!.onUp();
 
       host.emit('tray-mute', { muted: true });
       expect(await screen.findByText(MIC_MUTED)).toBeTruthy();
@@ -125,11 +125,11 @@ describe('tray inside the desktop host', () => {
         expect(reports().at(-1)).toEqual({ state: 'connected', muted: true, closeToTray: true }),
       );
       const session = fake.sessions[0];
-      expect(session.setTalkMode).toHaveBeenLastCalledWith('ptt');
-      session.setPttHeld.mockClear();
-      fake.bindings[0].onDown();
+      expect(session!.setTalkMode).toHaveBeenLastCalledWith('ptt');
+      session!.setPttHeld.mockClear();
+      fake.bindings[0]!.onDown();
       await settle();
-      expect(session.setPttHeld).not.toHaveBeenCalledWith(true);
+      expect(session!.setPttHeld).not.toHaveBeenCalledWith(true);
       expect(reports().at(-1)).toMatchObject({ state: 'connected' });
 
       host.emit('tray-mute', { muted: false });

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { isDesktopHost } from '../../host/detect';
-import type { ShellDeps } from '../shell/deps';
+import type { ShellDeps } from '../shell';
 import { MicMute } from './micMute';
 import { trayPresence } from './trayPresence';
 

@@ -33,40 +33,11 @@ export function useUpdater(): {
   const [appVersion, setAppVersion] = useState('…');
   const [updateStatus, setUpdateStatus] = useState<UpdateStatus | null>(null);
   const [updateBusy, setUpdateBusy] = useState(false);
-  const [putOff, setPutOff] = useState<string | null>(laterVersion);
   const busyRef = useRef(false);
   // Set once a check (quiet or asked for) has had an answer: the quiet one is no longer needed.
   const answeredRef = useRef(false);
-  const quietRunningRef = useRef(false);
-  const goneRef = useRef(false);
 
-  const retryQuietCheck = useCallback(() => {
-    if (answeredRef.current || quietRunningRef.current || busyRef.current) return;
-    quietRunningRef.current = true;
-    void startupUpdateCheck((status) => {
-      // A run the user started meanwhile has the newer word.
-      if (!goneRef.current && !busyRef.current && !answeredRef.current) setUpdateStatus(status);
-    }).then((answered) => {
-      quietRunningRef.current = false;
-      if (answered) answeredRef.current = true;
-    });
-  }, []);
-
-  useEffect(() => {
-    goneRef.current = false;
-    getAppVersion().then(
-      (version) => !goneRef.current && setAppVersion(version),
-      () => undefined,
-    );
-    retryQuietCheck();
-    const timer = setInterval(retryQuietCheck, quietRetryMs());
-    window.addEventListener('online', retryQuietCheck);
-    return () => {
-      goneRef.current = true;
-      clearInterval(timer);
-      window.removeEventListener('online', retryQuietCheck);
-    };
-  }, [retryQuietCheck]);
+  const retryQuietCheck = useQuietCheck(answeredRef, busyRef, setUpdateStatus, setAppVersion);
 
   /** Runs `work` unless a run is going on; busy meanwhile. */
   const exclusive = useCallback((work: (report: ReportUpdate) => Promise<void>) => {
@@ -82,6 +53,69 @@ export function useUpdater(): {
 
   const triggerUpdate = useCallback(() => exclusive(runUpdate), [exclusive]);
 
+  const { checkUpdate, later, bannerShown } = useOffer(exclusive, answeredRef, updateStatus);
+  return {
+    appVersion,
+    updateStatus,
+    updateBusy,
+    bannerShown,
+    triggerUpdate,
+    checkUpdate,
+    later,
+    retryQuietCheck,
+  };
+}
+
+/**
+ * The quiet check at start, learning the app version on the way, and its retries (hourly, when
+ * the browser goes online, and when the returned function is called) until one has an answer.
+ */
+function useQuietCheck(
+  answeredRef: React.RefObject<boolean>,
+  busyRef: React.RefObject<boolean>,
+  setUpdateStatus: (status: UpdateStatus) => void,
+  setAppVersion: (version: string) => void,
+): () => void {
+  const quietRunningRef = useRef(false);
+  const goneRef = useRef(false);
+  const retryQuietCheck = useCallback(() => {
+    if (answeredRef.current || quietRunningRef.current || busyRef.current) return;
+    quietRunningRef.current = true;
+    void startupUpdateCheck((status) => {
+      // A run the user started meanwhile has the newer word.
+      if (!goneRef.current && !busyRef.current && !answeredRef.current) setUpdateStatus(status);
+    }).then((answered) => {
+      quietRunningRef.current = false;
+      if (answered) answeredRef.current = true;
+    });
+  }, [answeredRef, busyRef, setUpdateStatus]);
+
+  useEffect(() => {
+    goneRef.current = false;
+    getAppVersion().then(
+      (version) => !goneRef.current && setAppVersion(version),
+      () => undefined,
+    );
+    retryQuietCheck();
+    const timer = setInterval(retryQuietCheck, quietRetryMs());
+    window.addEventListener('online', retryQuietCheck);
+    return () => {
+      goneRef.current = true;
+      clearInterval(timer);
+      window.removeEventListener('online', retryQuietCheck);
+    };
+  }, [retryQuietCheck, setAppVersion]);
+
+  return retryQuietCheck;
+}
+
+/** Checking when asked, and "Später": the offered version is not shown again until asked. */
+function useOffer(
+  exclusive: (work: (report: ReportUpdate) => Promise<void>) => void,
+  answeredRef: React.RefObject<boolean>,
+  updateStatus: UpdateStatus | null,
+) {
+  const [putOff, setPutOff] = useState<string | null>(laterVersion);
   const checkUpdate = useCallback(
     () =>
       exclusive((report) =>
@@ -95,7 +129,7 @@ export function useUpdater(): {
           report(status);
         }),
       ),
-    [exclusive],
+    [exclusive, answeredRef],
   );
 
   const later = useCallback(() => {
@@ -105,14 +139,5 @@ export function useUpdater(): {
   }, [updateStatus]);
 
   const bannerShown = updateStatus?.kind === 'available' && updateStatus.version !== putOff;
-  return {
-    appVersion,
-    updateStatus,
-    updateBusy,
-    bannerShown,
-    triggerUpdate,
-    checkUpdate,
-    later,
-    retryQuietCheck,
-  };
+  return { checkUpdate, later, bannerShown };
 }

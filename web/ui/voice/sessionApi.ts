@@ -1,44 +1,21 @@
 import type { TalkMode } from '../../services/settings';
 import type { WorldPlayer, WorldPosition } from '../../services/world';
-import type { VoiceLinkEvent } from '../../voice/voiceTypes';
+import type { VoiceStateSource } from '../../voice/voiceState';
+import type { VoiceConnectOptions, VoiceLinkEvent } from '../../voice/voiceTypes';
 
-export type { VoiceLinkEvent } from '../../voice/voiceTypes';
-
-/** One row of the nearby list, nearest first. */
-export interface NearbyPlayer {
-  steamId: string;
-  name?: string | null;
-  distM?: number | null;
-  volume: number;
-  hasAudio: boolean;
-}
-
-/** One remote voice of the debug read-out. */
-export interface RemoteLevel {
-  identity: string;
-  level: number;
-  distM?: number | null;
-  gain: number;
-  direction?: string | null;
-  azimuthDeg?: number | null;
-}
-
-export interface VoiceConnectOptions {
-  spatial3d?: boolean;
-  microphoneId?: string;
-  outputDeviceId?: string;
-  talkMode?: TalkMode;
-  vadThreshold?: number;
-  masterVolume?: number;
-  playerVolumes?: Record<string, number>;
-}
+export type {
+  NearbyPlayer,
+  RemoteLevel,
+  VoiceConnectOptions,
+  VoiceLinkEvent,
+} from '../../voice/voiceTypes';
 
 /** What the shell uses of the voice session; the engine is loaded only on "Voice verbinden". */
 export interface VoiceSessionApi {
   readonly connected: boolean;
   connect(url: string, token: string, steamId: string, options: VoiceConnectOptions): Promise<void>;
   disconnect(): Promise<void>;
-  updateWorld(players: WorldPlayer[]): void;
+  updateWorld(players: readonly WorldPlayer[]): void;
   setPttHeld(held: boolean): Promise<void>;
   setSpatial3d(on: boolean): void;
   setTalkMode(mode: TalkMode): void;
@@ -47,13 +24,10 @@ export interface VoiceSessionApi {
   setMicrophone(deviceId: string): Promise<void>;
   setOutputDevice(deviceId: string): Promise<void>;
   setPlayerVolume(id: string, value: number): void;
-  getLocalLevel(): number;
-  isTalking(): boolean;
-  /** Voice activation has closed the microphone because no level reading arrives. */
-  isLevelStalled(): boolean;
-  getNearbyPlayers(): NearbyPlayer[];
-  getRemoteLevels(): RemoteLevel[];
+  /** Remote audio publications this client receives. */
   subscribedCount(): number;
+  /** Talking, levels and the nearby list, pushed on every change. */
+  readonly state: VoiceStateSource;
   watchLink(listener: (event: VoiceLinkEvent) => void): void;
 }
 

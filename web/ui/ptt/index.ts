@@ -1,0 +1,7 @@
+/** The push-to-talk key: its shortcut, capturing a new one, and binding it. */
+export { bindPushToTalk, type PushToTalkHandlers, type Unbind } from './bindPushToTalk';
+export { formatShortcut, matchesShortcut, shortcutFromKeyEvent } from './shortcut';
+export { useShortcutCapture } from './useShortcutCapture';
+export { PttNotice } from './PttNotice';
+export { PTT_OK, type PttBindingStatus } from './pttTexts';
+export { RecordButton, type Capture } from './RecordButton';

@@ -1,0 +1,4 @@
+/** Self-update: the banner, the updater's state and its texts. */
+export { UpdateBanner } from './UpdateBanner';
+export { updateStatusText, type UpdateStatus } from './updateStatus';
+export { useUpdater } from './useUpdater';

@@ -1,0 +1,75 @@
+import { MASTER_VOLUME_MAX } from '../services/settings';
+import { OutputSink } from './outputSink';
+import { DEFAULT_MASTER_VOLUME, clamp, trimmedId } from './roomOptions';
+import type { VoiceSessionDeps } from './sessionDeps';
+import { disconnectQuietly } from './vadMonitor';
+
+/**
+ * The audio graph of one connection: its AudioContext, the master gain every remote voice ends
+ * in, and where that is heard (the output device).
+ */
+export class AudioGraph {
+  private context: AudioContext | null = null;
+  private masterNode: GainNode | null = null;
+  private sink: OutputSink | null = null;
+  private volume = DEFAULT_MASTER_VOLUME;
+  private outputId = '';
+
+  constructor(private readonly deps: VoiceSessionDeps) {}
+
+  get ctx(): AudioContext | null {
+    return this.context;
+  }
+  get master(): GainNode | null {
+    return this.masterNode;
+  }
+  get output(): OutputSink | null {
+    return this.sink;
+  }
+  get masterVolume(): number {
+    return this.volume;
+  }
+  get outputDeviceId(): string {
+    return this.outputId;
+  }
+  /** Both parts of the graph the remote voices need, or null while there is none. */
+  get live(): { ctx: AudioContext; master: GainNode } | null {
+    return this.context && this.masterNode ? { ctx: this.context, master: this.masterNode } : null;
+  }
+
+  /** Builds the graph with the connection's volume and output device. */
+  async open(masterVolume: number, outputDeviceId: string): Promise<void> {
+    this.volume = masterVolume;
+    this.outputId = outputDeviceId;
+    const ctx = this.deps.createAudioContext();
+    this.context = ctx;
+    await ctx.resume();
+    const master = ctx.createGain();
+    master.gain.value = this.volume;
+    this.masterNode = master;
+    this.sink = new OutputSink(ctx, master, this.deps.document);
+    await this.sink.setDevice(this.outputId);
+  }
+
+  async setOutputDevice(deviceId: string): Promise<void> {
+    this.outputId = trimmedId(deviceId);
+    await this.sink?.setDevice(this.outputId);
+  }
+
+  /** Stored before connecting too; applied at once to a live graph. */
+  setMasterVolume(value: number): void {
+    this.volume = clamp(value, 0, MASTER_VOLUME_MAX);
+    if (this.masterNode) this.masterNode.gain.value = this.volume;
+  }
+
+  async release(): Promise<void> {
+    disconnectQuietly(this.masterNode);
+    this.masterNode = null;
+    this.sink?.release();
+    this.sink = null;
+    const ctx = this.context;
+    // Taken before the await, so a second release running meanwhile does not close it twice.
+    this.context = null;
+    if (ctx) await ctx.close();
+  }
+}

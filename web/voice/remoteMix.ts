@@ -1,0 +1,230 @@
+import type { RemoteParticipant, Room } from 'livekit-client';
+import type { WorldPlayer, WorldPosition } from '../services/world';
+import { FacingTracker } from './facing';
+import { InterestSet } from './interest';
+import { placeListener } from './panning';
+import { mixRemote, nearbyPlayers } from './proximity';
+import {
+  attachHiddenElement,
+  disconnectChain,
+  newRemoteVoice,
+  peakLevel,
+  removeHiddenElement,
+  wireChain,
+  type RemoteVoice,
+} from './remoteVoice';
+import { clamp } from './roomOptions';
+import { subscribedStatus } from './statusText';
+import { SubscriptionPermissions } from './subscriptionPermissions';
+import { countAudioSubscriptions, isAudio, syncAudioSubscriptions } from './subscriptions';
+import type { VoiceState } from './voiceState';
+import type { NearbyPlayer, RemoteLevel } from './voiceTypes';
+import { PLAYER_VOLUME_MAX } from '../services/settings';
+
+const ORIGIN: WorldPosition = { x: 0, y: 0, z: 0 };
+
+/** What remote mixing needs of the connection it works in. */
+export interface MixContext {
+  readonly room: Room;
+  readonly state: VoiceState;
+  readonly document: Document;
+  /** The audio graph of the connection; null before connect and after release. */
+  audio(): { ctx: AudioContext; master: GainNode } | null;
+  report(text: string): void;
+}
+
+/**
+ * Remote mixing: who is in range (the interest set), whose audio is received, and every received
+ * voice's chain with its gain (distance × player volume) and, with panning on, its direction.
+ */
+export class RemoteMix {
+  private readonly voices = new Map<string, RemoteVoice>();
+  private readonly where = new Map<string, WorldPosition>();
+  private readonly known = new Map<string, string>();
+  private readonly interest = new InterestSet();
+  private facing = new FacingTracker();
+  private volumes = new Map<string, number>();
+  private localSteamId = '';
+  private spatial = true;
+  /** Tracks whose element is still starting to play, by identity; see `attach`. */
+  private readonly pendingAttach = new Map<string, RemoteVoice['track']>();
+  /** Who may receive this client's microphone: its own interest set, enforced by the server. */
+  private readonly permissions: SubscriptionPermissions;
+
+  constructor(private readonly context: MixContext) {
+    this.permissions = new SubscriptionPermissions(() => context.room.localParticipant);
+  }
+
+  /** Choices of a new connection. */
+  configure(localSteamId: string, spatial: boolean, volumes: Map<string, number>): void {
+    this.localSteamId = localSteamId;
+    this.spatial = spatial;
+    this.volumes = volumes;
+    this.facing = new FacingTracker();
+    this.interest.clear();
+  }
+
+  get remotes(): ReadonlyMap<string, RemoteVoice> {
+    return this.voices;
+  }
+  get positions(): ReadonlyMap<string, WorldPosition> {
+    return this.where;
+  }
+  get names(): ReadonlyMap<string, string> {
+    return this.known;
+  }
+  get spatial3d(): boolean {
+    return this.spatial;
+  }
+
+  /** Joined: before the microphone is published nobody may receive it. */
+  joined(): void {
+    this.permissions.send(this.interest.members);
+    this.syncSubscriptions();
+  }
+
+  updateWorld(players: readonly WorldPlayer[]): void {
+    this.where.clear();
+    for (const player of players) {
+      this.where.set(player.steam_id, player.position);
+      this.rememberName(player.steam_id, player.name);
+    }
+    for (const participant of this.context.room.remoteParticipants.values()) {
+      this.rememberName(participant.identity, participant.name);
+    }
+    const local = this.where.get(this.localSteamId);
+    if (local) this.facing.update(local);
+    const others = new Map(this.where);
+    others.delete(this.localSteamId);
+    this.interest.update(local ?? null, others);
+    this.permissions.apply(this.interest.members);
+    this.syncSubscriptions();
+    this.applyProximity();
+  }
+
+  syncSubscriptions(): void {
+    syncAudioSubscriptions(this.context.room.remoteParticipants.values(), this.interest.members);
+    this.publish();
+  }
+
+  /** A new audio publication of a member is asked for at once. */
+  trackPublished(
+    publication: { kind: string; isSubscribed: boolean; setSubscribed(on: boolean): void },
+    participant: RemoteParticipant,
+  ): void {
+    if (!isAudio(publication)) return;
+    if (this.interest.members.has(participant.identity) && !publication.isSubscribed) {
+      publication.setSubscribed(true);
+    }
+    this.publish();
+  }
+
+  participantConnected(participant: RemoteParticipant): void {
+    this.rememberName(participant.identity, participant.name);
+    this.syncSubscriptions();
+  }
+
+  async attach(identity: string, track: RemoteVoice['track']): Promise<void> {
+    if (!this.context.audio()) return;
+    this.teardown(identity);
+    const el = attachHiddenElement(track, this.context.document);
+    this.pendingAttach.set(identity, track);
+    await el.play().catch(() => undefined);
+    // While play was pending the track may have been unsubscribed, replaced by a newer one, or
+    // the session disconnected; a record built now would outlive its subscription.
+    const audio = this.context.audio();
+    if (this.pendingAttach.get(identity) !== track || !audio) {
+      removeHiddenElement(track, el);
+      return;
+    }
+    this.pendingAttach.delete(identity);
+    const record = newRemoteVoice(identity, track, el);
+    this.voices.set(identity, record);
+    wireChain(audio.ctx, audio.master, record);
+    this.applyProximity();
+    this.context.report(subscribedStatus(identity, this.voices.size, this.interest.members.size));
+  }
+
+  teardown(identity: string): void {
+    this.pendingAttach.delete(identity);
+    const record = this.voices.get(identity);
+    if (record) {
+      disconnectChain(record);
+      removeHiddenElement(record.track, record.audioEl);
+      this.voices.delete(identity);
+    }
+    this.publish();
+  }
+
+  /** Every voice gone and nobody of interest: the connection ends. */
+  release(): void {
+    this.pendingAttach.clear();
+    for (const identity of [...this.voices.keys()]) this.teardown(identity);
+    this.interest.clear();
+    this.publish();
+  }
+
+  applyProximity(): void {
+    const audio = this.context.audio();
+    if (!audio) return;
+    const listener = this.where.get(this.localSteamId) ?? ORIGIN;
+    placeListener(audio.ctx);
+    const inputs = { listener, facing: this.facing, spatial: this.spatial };
+    for (const record of this.voices.values()) {
+      const position = this.where.get(record.identity);
+      mixRemote(record, position, this.getPlayerVolume(record.identity), inputs);
+    }
+    this.publish();
+  }
+
+  setPlayerVolume(id: string, value: number): void {
+    this.volumes.set(id, clamp(value, 0, PLAYER_VOLUME_MAX));
+    this.applyProximity();
+  }
+
+  getPlayerVolume(id: string): number {
+    return this.volumes.get(id) ?? 1;
+  }
+
+  setSpatial3d(on: boolean): void {
+    this.spatial = on;
+    this.applyProximity();
+  }
+
+  remoteLevels(): RemoteLevel[] {
+    return [...this.voices.values()].map((record) => ({
+      identity: record.identity,
+      level: peakLevel(record),
+      distM: record.lastDistM,
+      gain: record.lastGain,
+      direction: record.lastDirection,
+      azimuthDeg: record.lastAzimuth,
+    }));
+  }
+
+  nearbyPlayers(): NearbyPlayer[] {
+    return nearbyPlayers({
+      members: this.interest.members,
+      localSteamId: this.localSteamId,
+      positions: this.where,
+      names: this.known,
+      volumeOf: (id) => this.getPlayerVolume(id),
+      hasAudio: (id) => this.voices.has(id),
+    });
+  }
+
+  /** Remote audio publications actually received (not merely wanted). */
+  subscribedCount(): number {
+    return countAudioSubscriptions(this.context.room.remoteParticipants.values());
+  }
+
+  /** Tells the screen the nearby list and the subscription count as they are now. */
+  private publish(): void {
+    this.context.state.set({ nearby: this.nearbyPlayers(), subscribed: this.subscribedCount() });
+  }
+
+  private rememberName(id: string, name: string | undefined): void {
+    const trimmed = name?.trim();
+    if (trimmed) this.known.set(id, trimmed);
+  }
+}
