@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the web client, then the desktop host that embeds it. BUILD_DIR overrides build/host.
-# scripts/build.sh [TARGET]   builds only TARGET (./run builds just the executable).
+# Builds the web client, then the desktop host that embeds it (preset "dev", build/host).
+#   scripts/build.sh [TARGET]   builds only TARGET (./run builds just the executable)
+# BUILD_DIR overrides build/host. Nothing is rebuilt when nothing changed: the web build is skipped
+# while its sources hash as at the last build, and ninja finds the host up to date.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-(cd "$root/web" && npm run --silent build)
-build_dir="${BUILD_DIR:-$root/build/host}"
-cmake -S "$root/host" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKMOOR_WEB_DIST="$root/web/dist" >/dev/null
-cmake --build "$build_dir" ${1:+--target "$1"}
+"$root/scripts/web-build.sh"
+"$root/scripts/cmake-preset.sh" dev "$@"

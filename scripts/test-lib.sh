@@ -63,3 +63,23 @@ with_checks() {
   f="${f%% failed*}"
   echo "$((p + CHECK_PASS)) passed, $((f + CHECK_FAIL)) failed"
 }
+
+# build_or_fail WHAT COMMAND... — the build a step needs before its tests. When it fails: the end
+# of its output, "WHAT failed" and "0 passed, 1 failed", and the step ends.
+build_or_fail() {
+  local what="$1" log
+  shift
+  log="$(mktemp)"
+  if nice "$@" >"$log" 2>&1; then
+    rm -f "$log"
+    return 0
+  fi
+  tail -n 60 "$log"
+  rm -f "$log"
+  echo "$what failed"
+  echo "0 passed, 1 failed"
+  exit 1
+}
+
+# The fuzzers' budget per target in ./test; longer runs by hand with BRAKMOOR_FUZZ_SECONDS=3600.
+FUZZ_SECONDS="${BRAKMOOR_FUZZ_SECONDS:-60}"

@@ -1,5 +1,5 @@
 # Cross-build for 64-bit Windows with Debian's mingw-w64 (posix thread model, for std::thread).
-#   cmake -S host -B build/x -DCMAKE_TOOLCHAIN_FILE=host/cmake/mingw-w64.cmake
+#   used by the "mingw-cross" preset of host/CMakePresets.json (scripts/windows/build-libs.sh)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -142,6 +142,22 @@ void write_table(std::ostream& out, const std::vector<Entry>& entries) {
         << "    return table;\n}\n\n}  // namespace brakmoor\n";
 }
 
+// Leaves an identical table untouched, so that a web build with the same output (new file times,
+// same bytes) recompiles and relinks nothing: ninja sees the output's unchanged time.
+void write_if_changed(const fs::path& path, const std::string& text) {
+    {
+        std::ifstream old(path, std::ios::binary);
+        if (old) {
+            std::ostringstream current;
+            current << old.rdbuf();
+            if (current.str() == text) return;
+        }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,9 +172,9 @@ int main(int argc, char** argv) {
             throw std::runtime_error("no index.html in " + dist.string() +
                                      " (build the web client first)");
         const auto entries = collect(dist);
-        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-        write_table(out, entries);
-        if (!out) throw std::runtime_error(std::string("cannot write ") + argv[2]);
+        std::ostringstream table;
+        write_table(table, entries);
+        write_if_changed(argv[2], table.str());
     } catch (const std::exception& e) {
         std::cerr << "embed_assets: " << e.what() << "\n";
         return 1;

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Formatting and lint: clang-format over the host, TypeScript types, ESLint and Prettier over web/.
+# Formatting and lint: clang-format and the file-size limit over the host (see scripts/lint-host.sh;
+# its clang-tidy pass runs by hand, `scripts/lint-host.sh tidy`, until the whole host is clean),
+# TypeScript types, ESLint and Prettier over web/.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/test-lib.sh"
 
-check "clang-format (host)" bash -c "cd '$root/host' && find . \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run -Werror"
+check "clang-format (host)" "$root/scripts/lint-host.sh" format
+check "no file over 300 lines (host, outside tests)" "$root/scripts/lint-host.sh" size
 check "README key list matches config/keys.json" node "$root/scripts/keys-readme.mjs" --check
 check "tsc (web)" bash -c "cd '$root/web' && npx tsc -p ."
 check "eslint (web)" bash -c "cd '$root/web' && npx eslint ."

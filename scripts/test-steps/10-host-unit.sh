@@ -4,10 +4,6 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/test-lib.sh"
 log="$(mktemp)"
-if ! "$root/scripts/build.sh"; then
-  echo "build failed"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-ctest --test-dir "$root/build/host" --output-on-failure -j2 2>&1 | tee "$log"
+build_or_fail "build" "$root/scripts/build.sh"
+(cd "$root/host" && ctest --preset dev 2>&1) | tee "$log"
 ctest_summary "$log"

@@ -4,10 +4,10 @@
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/test-lib.sh"
-build="$root/build/ptt-wine"
+build="$root/build/windows-mingw"
 log="$(mktemp)"
 
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+export WINEPREFIX="$root/build/ptt-wine/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 unset DISPLAY  # hooks and SendInput need no X display; keep wine off any desktop of the caller
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -18,18 +18,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if ! { cmake -S "$root/host/ptt_hook" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/host/cmake/mingw-w64.cmake" -DBRAKMOOR_TESTS=OFF \
-  -DBRAKMOOR_WINE_TESTS=ON >/dev/null && nice cmake --build "$build" --target ptt_hook_wine_tests; }; then
-  echo "cross-build failed"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
+build_or_fail "cross-build" "$root/scripts/windows/build-libs.sh" ptt_hook_wine_tests
 
 # A fresh prefix boots once (several seconds); later runs reuse it.
 "$wine" wineboot --init >/dev/null 2>&1
 "$wineserver" -w
-run_tests() { timeout 600 "$wine" "$build/ptt_hook_wine_tests.exe" "$@" 2>&1 | tr -d '\r' | tee "$log"; }
+run_tests() { timeout 600 "$wine" "$build/ptt_hook/ptt_hook_wine_tests.exe" "$@" 2>&1 | tr -d '\r' | tee "$log"; }
 run_tests
 # wine now and then loses injected keys on their way into the hook chain (roughly one run in six
 # here: the observer hook, last in the chain, never sees them). A failed run gets one more try of

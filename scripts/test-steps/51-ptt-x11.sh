@@ -4,7 +4,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/test-lib.sh"
-build="$root/build/ptt-x11"
+build="$root/build/host"
 log="$(mktemp)"
 xev_log="$(mktemp)"
 pids=()
@@ -15,12 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if ! { cmake -S "$root/host/ptt_hook" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  >/dev/null && nice cmake --build "$build" --target ptt_x11_tests; }; then
-  echo "build failed"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
+build_or_fail "build" "$root/scripts/cmake-preset.sh" dev ptt_x11_tests
 
 display=""
 for n in $(seq 91 160); do
@@ -42,7 +37,7 @@ done
 xdotool windowfocus --sync "$window"
 xdotool mousemove --window "$window" 20 20  # clicks go to the window under the pointer
 
-"$build/ptt_x11_tests" 2>&1 | tee "$log"
+"$build/ptt_hook/ptt_x11_tests" 2>&1 | tee "$log"
 passed="$(grep -oE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)"
 failed="$(grep -oE '^\[  FAILED  \] [0-9]+ tests?,' "$log" | grep -oE '[0-9]+' || echo 0)"
 [[ -n "$passed$failed" && "$passed$failed" != "00" ]] || failed=1

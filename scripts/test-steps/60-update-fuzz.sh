@@ -1,22 +1,16 @@
 #!/usr/bin/env bash
 # Fuzzes the updater's readers of untrusted text with libFuzzer under AddressSanitizer and
-# UndefinedBehaviorSanitizer, for a bounded number of inputs each: the manifest reader (bytes an
+# UndefinedBehaviorSanitizer, for a fixed time each (FUZZ_SECONDS, see test-lib.sh): the manifest reader (bytes an
 # update endpoint sends) and the minisign parser and verifier (the manifest's signature text).
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/test-lib.sh"
-build="$root/build/update-fuzz"
+build="$root/build/fuzz"
 seeds="$(mktemp -d)"
 work="$(mktemp -d)"
 trap 'rm -rf "$seeds" "$work"' EXIT
 
-if ! { CC=clang CXX=clang++ cmake -S "$root/host/update" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAKMOOR_FUZZ=ON >/dev/null &&
-  nice cmake --build "$build" --target update_manifest_fuzz update_signature_fuzz >/dev/null; }; then
-  echo "fuzz build failed"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
+build_or_fail "fuzz build" "$root/scripts/cmake-preset.sh" fuzz update_manifest_fuzz update_signature_fuzz
 
 mkdir -p "$seeds/manifest" "$seeds/signature"
 i=0
@@ -31,9 +25,9 @@ printf 'untrusted comment: signature from minisign secret key\nRWQf6LRCGA9i59SLO
   >"$seeds/signature/legacy"
 printf 'untrusted comment: minisign public key E7620F1842B4E81F\nRWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3\n' >"$seeds/signature/key"
 
-fuzz() { # target runs corpus
-  bash -c "set -o pipefail; cd '$work' && '$build/fuzz/$1' -runs=$2 -max_len=4096 -seed=1 '$3' 2>&1 | tail -n 3"
+fuzz() { # target corpus
+  bash -c "set -o pipefail; cd '$work' && '$build/update/fuzz/$1' -max_total_time=$FUZZ_SECONDS -max_len=4096 -seed=1 '$2' 2>&1 | tail -n 3"
 }
-check "manifest reader survives 300000 fuzzed inputs" fuzz update_manifest_fuzz 300000 "$seeds/manifest"
-check "signature parser survives 300000 fuzzed inputs" fuzz update_signature_fuzz 300000 "$seeds/signature"
+check "manifest reader survives ${FUZZ_SECONDS} s of fuzzed inputs" fuzz update_manifest_fuzz "$seeds/manifest"
+check "signature parser survives ${FUZZ_SECONDS} s of fuzzed inputs" fuzz update_signature_fuzz "$seeds/signature"
 echo "$CHECK_PASS passed, $CHECK_FAIL failed"

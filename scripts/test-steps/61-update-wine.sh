@@ -5,10 +5,10 @@
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/test-lib.sh"
-build="$root/build/update-wine"
-run="$build/run"
+build="$root/build/windows-mingw"
+run="$root/build/update-wine/run"
 
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+export WINEPREFIX="$root/build/update-wine/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 unset DISPLAY  # the stand-ins need no window
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -18,15 +18,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if ! { cmake -S "$root/host/update" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/host/cmake/mingw-w64.cmake" >/dev/null &&
-  nice cmake --build "$build" >/dev/null; }; then
-  echo "cross-build failed"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-probe="$build/windows/update_handover_probe.exe"
-stand_in="$build/windows/update_stand_in_installer.exe"
+build_or_fail "cross-build" "$root/scripts/windows/build-libs.sh" update_handover_probe \
+  update_stand_in_installer
+probe="$build/update/windows/update_handover_probe.exe"
+stand_in="$build/update/windows/update_stand_in_installer.exe"
 
 "$wine" wineboot --init >/dev/null 2>&1
 "$wineserver" -w

@@ -10,12 +10,7 @@ build="$root/build/windows-mingw"
 log="$(mktemp)"
 unset DISPLAY  # nothing here needs a window
 
-if ! nice "$root/scripts/windows/build-libs.sh" "$build" >"$log" 2>&1; then
-  tail -n 60 "$log"
-  echo "cross-build failed"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
+build_or_fail "cross-build" "$root/scripts/windows/build-libs.sh"
 start_wine_prefix "$root/build/windows-libs-wine"
 # Windows need a graphics driver; the null one makes them without any display.
 "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1

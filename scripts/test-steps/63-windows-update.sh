@@ -14,12 +14,7 @@ build="$root/build/windows-mingw"
 work="$root/build/windows-update-run"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brakmoor Voice'
 
-if ! nice "$root/scripts/windows/build-libs.sh" "$build" >"$work.log" 2>&1; then
-  tail -n 60 "$work.log"
-  echo "cross-build failed"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
+build_or_fail "cross-build" "$root/scripts/windows/build-libs.sh"
 windows="$build/update/windows"
 
 # Two releases of the stand-in, each packed by the real installer script.

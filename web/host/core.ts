@@ -1,3 +1,4 @@
+import type { HostCommandName, HostCommands } from './commands';
 import type { HostTransport } from './detect';
 
 /** Messages the host sends back over the transport. */
@@ -60,12 +61,23 @@ export function unregisterCallback(id: number): void {
   callbacks.delete(id);
 }
 
+/** The arguments of command C; optional where the command needs none. */
+type ArgsParameter<C extends HostCommandName> =
+  Record<string, never> extends HostCommands[C]['args']
+    ? [args?: HostCommands[C]['args']]
+    : [args: HostCommands[C]['args']];
+
 /**
  * Invokes a host command with one object of named arguments. Resolves with the command's JSON
- * result; rejects with the host's plain error string.
+ * result; rejects with the host's plain error string. Command names and argument shapes come from
+ * the host's command table (commands.ts). An explicit result type T may narrow the table's.
  */
-export function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return new Promise<T>((resolve, reject) => {
+export function invoke<T = never, C extends HostCommandName = HostCommandName>(
+  cmd: C,
+  ...[args = {}]: ArgsParameter<C>
+): Promise<[NoInfer<T>] extends [never] ? HostCommands[C]['result'] : NoInfer<T>> {
+  type Result = [T] extends [never] ? HostCommands[C]['result'] : T;
+  return new Promise<Result>((resolve, reject) => {
     const host = transport();
     const id = nextId++;
     pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
@@ -107,6 +119,6 @@ export class Channel<T> {
 export class Resource {
   constructor(readonly rid: number) {}
   async close(): Promise<void> {
-    await invoke<null>('plugin:resources|close', { rid: this.rid });
+    await invoke('plugin:resources|close', { rid: this.rid });
   }
 }

@@ -14,23 +14,23 @@ export async function listen<T>(
   handler: (event: HostEvent<T>) => void,
 ): Promise<UnlistenFn> {
   const handlerId = transformCallback((payload) => handler(payload as HostEvent<T>));
-  const eventId = await invoke<number>('plugin:event|listen', {
+  const eventId = await invoke('plugin:event|listen', {
     event,
     target: { kind: 'Any' },
     handler: handlerId,
   });
   return () => {
     unregisterCallback(handlerId);
-    void invoke<null>('plugin:event|unlisten', { event, eventId }).catch(() => {});
+    void invoke('plugin:event|unlisten', { event, eventId }).catch(() => {});
   };
 }
 
 export async function emit(event: string, payload?: unknown): Promise<void> {
-  await invoke<null>('plugin:event|emit', { event, payload });
+  await invoke('plugin:event|emit', { event, payload });
 }
 
 export async function emitTo(target: string, event: string, payload?: unknown): Promise<void> {
-  await invoke<null>('plugin:event|emit_to', {
+  await invoke('plugin:event|emit_to', {
     target: { kind: 'AnyLabel', label: target },
     event,
     payload,

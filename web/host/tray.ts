@@ -12,7 +12,7 @@ export interface TrayReport {
 
 /** Tells the host what its tray icon shows, and whether closing the window keeps it in the tray. */
 export async function setTrayState(report: TrayReport): Promise<void> {
-  await invoke<null>('set_tray_state', { ...report });
+  await invoke('set_tray_state', { ...report });
 }
 
 /** The tray menu's "Mikrofon stumm" was toggled; the page mutes and reports back. */

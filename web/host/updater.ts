@@ -1,3 +1,4 @@
+import type { UpdateMetadata } from './commands';
 import { Channel, invoke, Resource } from './core';
 
 /** What the page may ask for; headers, proxy and downgrades are the host's own settings. */
@@ -10,16 +11,6 @@ export type DownloadEvent =
   | { event: 'Started'; data: { contentLength: number | null } }
   | { event: 'Progress'; data: { chunkLength: number } }
   | { event: 'Finished' };
-
-interface UpdateMetadata {
-  rid: number;
-  currentVersion: string;
-  version: string;
-  date?: string;
-  body?: string;
-  rawJson: Record<string, unknown>;
-  installable?: boolean;
-}
 
 /** An update the host found; its methods act on the host-side handle `rid`. */
 export class Update extends Resource {
@@ -44,7 +35,7 @@ export class Update extends Resource {
   }
 
   async download(onEvent?: (event: DownloadEvent) => void): Promise<Resource> {
-    const rid = await invoke<number>('plugin:updater|download', {
+    const rid = await invoke('plugin:updater|download', {
       onEvent: new Channel<DownloadEvent>(onEvent),
       rid: this.rid,
       ...this.#options,
@@ -53,11 +44,11 @@ export class Update extends Resource {
   }
 
   async install(bytes: Resource): Promise<void> {
-    await invoke<null>('plugin:updater|install', { updateRid: this.rid, bytesRid: bytes.rid });
+    await invoke('plugin:updater|install', { updateRid: this.rid, bytesRid: bytes.rid });
   }
 
   async downloadAndInstall(onEvent?: (event: DownloadEvent) => void): Promise<void> {
-    await invoke<null>('plugin:updater|download_and_install', {
+    await invoke('plugin:updater|download_and_install', {
       onEvent: new Channel<DownloadEvent>(onEvent),
       rid: this.rid,
       ...this.#options,
@@ -67,6 +58,6 @@ export class Update extends Resource {
 
 /** Asks the host's update service for a newer release; null when there is none. */
 export async function check(options: CheckOptions = {}): Promise<Update | null> {
-  const metadata = await invoke<UpdateMetadata | null>('plugin:updater|check', { ...options });
+  const metadata = await invoke('plugin:updater|check', { ...options });
   return metadata ? new Update(metadata, options) : null;
 }

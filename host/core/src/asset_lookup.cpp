@@ -94,7 +94,10 @@ AssetLookup lookup_asset(const AssetTable& table, std::string_view request_path,
     if (auto hit = try_key(table, path)) return {std::move(hit), {}};
     const std::string fallbacks[] = {path + ".html", path + "/index.html", "index.html"};
     for (const auto& fallback : fallbacks) {
-        log(LogLevel::debug, "asset " + path + " not found; trying " + fallback);
+        std::string message = "asset " + path;
+        message += " not found; trying ";
+        message += fallback;
+        log(LogLevel::debug, message);
         if (auto hit = try_key(table, fallback)) return {std::move(hit), {}};
     }
     std::string error = "asset not found: " + path;

@@ -1,11 +1,24 @@
 #include "brakmoor/command_router.h"
 
 #include <exception>
+#include <stdexcept>
+
+#include "brakmoor/command_table.h"
 
 namespace brakmoor {
 
 void CommandRouter::add(std::string command, Handler handler) {
+    if (find_command(command) == nullptr)
+        throw std::logic_error("command " + command + " is not in the command table");
     handlers_[std::move(command)] = std::move(handler);
+}
+
+std::vector<std::string> CommandRouter::unhandled_commands() const {
+    std::vector<std::string> missing;
+    for (const CommandSpec& spec : command_table) {
+        if (handlers_.find(spec.name) == handlers_.end()) missing.emplace_back(spec.name);
+    }
+    return missing;
 }
 
 void CommandRouter::handle_message(const Caller& caller, const std::string& message_text) {

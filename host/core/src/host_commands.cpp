@@ -3,23 +3,21 @@
 #include "brakmoor/command_args.h"
 #include "brakmoor/identity.h"
 #include "brakmoor/url_opener.h"
-#include "ptt_hook/ptt_commands.h"
 
 namespace brakmoor {
 namespace {
 
 using nlohmann::json;
 
-void register_ptt(CommandRouter& router) {
-    router.add("set_ptt_passthrough", [](const json& args, const Responder& reply) {
+void register_ptt(CommandRouter& router, PushToTalk& ptt) {
+    router.add("set_ptt_passthrough", [&ptt](const json& args, const Responder& reply) {
         auto shortcut = required_string(args, "set_ptt_passthrough", "shortcut");
         if (shortcut.index() == arg_error) return reply.reject(std::get<arg_error>(shortcut));
-        if (auto error = ptt::set_ptt_passthrough(std::get<arg_value>(shortcut)))
-            return reply.reject(*error);
+        if (auto error = ptt.arm(std::get<arg_value>(shortcut))) return reply.reject(*error);
         reply.resolve(nullptr);
     });
-    router.add("clear_ptt_passthrough", [](const json&, const Responder& reply) {
-        ptt::clear_ptt_passthrough();
+    router.add("clear_ptt_passthrough", [&ptt](const json&, const Responder& reply) {
+        ptt.disarm();
         reply.resolve(nullptr);
     });
 }
@@ -89,8 +87,9 @@ void register_shell(CommandRouter& router, ShellServices& shell) {
 
 }  // namespace
 
-void register_host_commands(CommandRouter& router, EventHub& events, ShellServices& shell) {
-    register_ptt(router);
+void register_host_commands(CommandRouter& router, EventHub& events, ShellServices& shell,
+                            PushToTalk& ptt) {
+    register_ptt(router, ptt);
     register_events(router, events);
     register_shell(router, shell);
 }

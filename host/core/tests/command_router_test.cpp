@@ -2,7 +2,6 @@
 
 #include "brakmoor/command_args.h"
 #include "brakmoor/host_commands.h"
-#include "ptt_hook/ptt_commands.h"
 
 namespace brakmoor {
 namespace {
@@ -27,16 +26,21 @@ struct RecordingShell : ShellServices {
     void exit_process(int code) override { exit_code = code; }
 };
 
-struct NoEvents : ptt::EventEmitter {
-    void emit_ptt_state(std::string_view) override {}
+// The push-to-talk watch as handed to the commands: records what it was asked, refuses on demand.
+struct RecordingPtt : PushToTalk {
+    std::vector<std::string> armed;
+    int disarmed = 0;
+    std::optional<std::string> refusal;
+    std::optional<std::string> arm(const std::string& shortcut) override {
+        armed.push_back(shortcut);
+        return refusal;
+    }
+    void disarm() noexcept override { ++disarmed; }
 };
 
 class HostCommandsTest : public testing::Test {
   protected:
-    void SetUp() override {
-        ptt::init_ptt_state(std::make_shared<NoEvents>());
-        register_host_commands(router, events, shell);
-    }
+    void SetUp() override { register_host_commands(router, events, shell, ptt); }
 
     // Invokes from the main window's embedded page and returns the settled result message.
     json call(const std::string& command, json args, PageOrigin origin = PageOrigin::embedded) {
@@ -50,6 +54,7 @@ class HostCommandsTest : public testing::Test {
     EventHub events{port};
     CommandRouter router{port};
     RecordingShell shell;
+    RecordingPtt ptt;
 };
 
 TEST_F(HostCommandsTest, SetPttArgumentErrors) {
@@ -76,11 +81,21 @@ TEST_F(HostCommandsTest, SetPttArgumentErrors) {
     }
 }
 
+TEST_F(HostCommandsTest, SetPttArmsTheHandedInWatchAndPassesItsRefusal) {
+    EXPECT_EQ(call("set_ptt_passthrough", {{"shortcut", "Control+R"}})["ok"], true);
+    ptt.refusal = "unsupported PTT key: Hyper+Q";
+    auto result = call("set_ptt_passthrough", {{"shortcut", "R"}});
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_EQ(result["error"], "unsupported PTT key: Hyper+Q");
+    EXPECT_EQ(ptt.armed, (std::vector<std::string>{"Control+R", "R"}));
+}
+
 TEST_F(HostCommandsTest, ClearPttIgnoresItsArguments) {
     for (const json& args : {json::object(), json({{"unexpected", 1}, {"x", "y"}}), json()}) {
         auto result = call("clear_ptt_passthrough", args);
         EXPECT_EQ(result, json({{"kind", "result"}, {"id", 7}, {"ok", true}, {"value", nullptr}}));
     }
+    EXPECT_EQ(ptt.disarmed, 3);
 }
 
 TEST_F(HostCommandsTest, VersionAndOpener) {
@@ -96,7 +111,7 @@ TEST_F(HostCommandsTest, VersionAndOpener) {
     // Refusals of the address checks reach the page too; none of them reaches the opener.
     for (const std::string& url :
          {std::string("http://--help"), std::string("https://u:p@x.example/"),
-          "https://x.example/" + std::string(2 * 1024 * 1024, 'a')}) {
+          "https://x.example/" + std::string(std::size_t{2} * 1024 * 1024, 'a')}) {
         auto result = call("plugin:opener|open_url", {{"url", url}});
         EXPECT_EQ(result["ok"], false);
         EXPECT_TRUE(result["error"].get<std::string>().starts_with("Not allowed to open url"));

@@ -17,6 +17,7 @@
 #include "ptt_hook/hook_platform.h"
 #include "ptt_hook/key_codes.h"
 #include "x11_connection_loss.h"
+#include "x11_handles.h"
 #include "x11_key_map.h"
 
 // The X11 watch: XInput2 raw key events, selected on the root window over a display connection of
@@ -30,38 +31,6 @@ constexpr const char* failure_prefix = "XInput2 key watch failed: ";
 // Waits between attempts to get a lost display back: doubling from the first to the last.
 constexpr int first_retry_ms = 250;
 constexpr int last_retry_ms = 5000;
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-bool is_generic_down(std::uint32_t asked, std::uint32_t side_code) {
-    switch (asked) {
-        case vk::control:
-            return side_code == vk::lcontrol || side_code == vk::rcontrol;
-        case vk::menu:
-            return side_code == vk::lmenu || side_code == vk::rmenu;
-        case vk::shift:
-            return side_code == vk::lshift || side_code == vk::rshift;
-        default:
-            return side_code == asked;
-    }
-}
 
 class X11Session final : public HookSession, private KeyStateReader {
   public:
@@ -167,15 +136,11 @@ std::optional<std::string> X11Session::select_events() {
     return std::nullopt;
 }
 
-struct KeyboardFree {
-    void operator()(XkbDescPtr keyboard) const { XkbFreeKeyboard(keyboard, 0, True); }
-};
-
 // Each keycode as Windows would report its key: the code its symbols name, and the scan code and
 // extended flag of the physical key, found by its XKB name ("AE11", "KPEN"), which no layout and
 // no keycode numbering changes.
 void X11Session::rebuild_key_table() {
-    std::unique_ptr<XkbDescRec, KeyboardFree> keyboard(XkbGetMap(display_.get(), 0, XkbUseCoreKbd));
+    KeyboardPtr keyboard(XkbGetMap(display_.get(), 0, XkbUseCoreKbd));
     const bool named = keyboard &&
                        XkbGetNames(display_.get(), XkbKeyNamesMask, keyboard.get()) == Success &&
                        keyboard->names && keyboard->names->keys;
@@ -213,7 +178,7 @@ void X11Session::seed_held_keys() {
 bool X11Session::is_down(std::uint32_t vk_code) const {
     for (int keycode = 0; keycode < 256; ++keycode)
         if (held_[static_cast<std::size_t>(keycode)] &&
-            is_generic_down(vk_code, key_of_keycode_[static_cast<std::size_t>(keycode)].vk))
+            counts_as(vk_code, key_of_keycode_[static_cast<std::size_t>(keycode)].vk))
             return true;
     return false;
 }

@@ -58,4 +58,17 @@ std::uint32_t vk_of_button(unsigned int button) {
     return 0;
 }
 
+bool counts_as(std::uint32_t asked, std::uint32_t side_code) {
+    switch (asked) {
+        case vk::control:
+            return side_code == vk::lcontrol || side_code == vk::rcontrol;
+        case vk::menu:
+            return side_code == vk::lmenu || side_code == vk::rmenu;
+        case vk::shift:
+            return side_code == vk::lshift || side_code == vk::rshift;
+        default:
+            return side_code == asked;
+    }
+}
+
 }  // namespace brakmoor::ptt

@@ -19,4 +19,8 @@ PhysicalKey key_identity(std::uint32_t keysym_vk, std::string_view xkb_name);
 // left and right buttons included).
 std::uint32_t vk_of_button(unsigned int button);
 
+// Whether a key the server reports as `side_code` counts as the key `asked` for: the generic
+// modifiers (Control, Alt, Shift) are down while either of their sides is.
+bool counts_as(std::uint32_t asked, std::uint32_t side_code);
+
 }  // namespace brakmoor::ptt

@@ -306,10 +306,5 @@ TEST_F(PttControllerTest, StaysConsistentUnderAKeyStorm) {
     }
 }
 
-TEST(PttSlot, CommandsBeforeInitAnswerNotInitialized) {
-    EXPECT_EQ(set_ptt_passthrough("R"), "ptt hook not initialized");
-    clear_ptt_passthrough();
-}
-
 }  // namespace
 }  // namespace brakmoor::ptt

@@ -145,6 +145,7 @@ class ScratchXServer {
         posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
         std::vector<std::string> words = {"Xvfb", name_, "-nolisten", "tcp"};
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (auto& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
         ASSERT_EQ(posix_spawnp(&pid_, "Xvfb", &quiet, nullptr, argv.data(), environ), 0);

@@ -85,5 +85,14 @@ TEST(X11KeyMap, ButtonsBindMiddleAndSideButtonsOnly) {
     for (unsigned int other : {0u, 1u, 3u, 4u, 5u, 6u, 7u, 10u}) EXPECT_EQ(vk_of_button(other), 0u);
 }
 
+TEST(X11KeyMap, GenericModifiersCountEitherSideOtherKeysOnlyThemselves) {
+    EXPECT_TRUE(counts_as(vk::control, vk::rcontrol));
+    EXPECT_TRUE(counts_as(vk::menu, vk::lmenu));
+    EXPECT_TRUE(counts_as(vk::shift, vk::rshift));
+    EXPECT_TRUE(counts_as(vk::lshift, vk::lshift));
+    EXPECT_FALSE(counts_as(vk::lshift, vk::rshift));
+    EXPECT_FALSE(counts_as(vk::control, vk::lshift));
+}
+
 }  // namespace
 }  // namespace brakmoor::ptt

@@ -13,7 +13,7 @@
 namespace brakmoor {
 namespace {
 
-constexpr std::size_t description_stack_size = 8 * 1024 * 1024;
+constexpr std::size_t description_stack_size = std::size_t{8} * 1024 * 1024;
 
 struct DescriptionJob {
     const AssetTable* assets;

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "asset_scheme.h"
-#include "ptt_hook/ptt_commands.h"
+#include "brakmoor/push_to_talk.h"
 
 namespace brakmoor {
 namespace {
@@ -71,17 +71,19 @@ QWebEnginePage* AppPage::createWindow(WebWindowType) {
     return new NewWindowCatcher(profile(), this, open_externally_);
 }
 
-void detach_bridge_from_foreign_documents(QWebEnginePage* page, QWebChannel* channel) {
-    QObject::connect(page, &QWebEnginePage::urlChanged, page, [page, channel](const QUrl& url) {
-        const bool own = is_app_origin(url);
-        if (!own && page->webChannel()) {
-            page->setWebChannel(nullptr);
-            ptt::clear_ptt_passthrough();
-            qWarning("a foreign document loaded in the main window: host bridge detached");
-        } else if (own && !page->webChannel()) {
-            page->setWebChannel(channel, QWebEngineScript::MainWorld);
-        }
-    });
+void detach_bridge_from_foreign_documents(QWebEnginePage* page, QWebChannel* channel,
+                                          PushToTalk& ptt) {
+    QObject::connect(
+        page, &QWebEnginePage::urlChanged, page, [page, channel, &ptt](const QUrl& url) {
+            const bool own = is_app_origin(url);
+            if (!own && page->webChannel()) {
+                page->setWebChannel(nullptr);
+                ptt.disarm();
+                qWarning("a foreign document loaded in the main window: host bridge detached");
+            } else if (own && !page->webChannel()) {
+                page->setWebChannel(channel, QWebEngineScript::MainWorld);
+            }
+        });
 }
 
 }  // namespace brakmoor

@@ -8,6 +8,8 @@ class QWebEngineProfile;
 
 namespace brakmoor {
 
+class PushToTalk;
+
 // True for the app's own origin, brakmoor://localhost: the embedded client.
 bool is_app_origin(const QUrl& url);
 
@@ -33,6 +35,7 @@ class AppPage : public QWebEnginePage {
 // Should a document from elsewhere ever load in the page anyway, it gets no bridge and no
 // push-to-talk events: the channel is taken off and the key watch disarmed until the app's own
 // document is back.
-void detach_bridge_from_foreign_documents(QWebEnginePage* page, QWebChannel* channel);
+void detach_bridge_from_foreign_documents(QWebEnginePage* page, QWebChannel* channel,
+                                          PushToTalk& ptt);
 
 }  // namespace brakmoor

@@ -75,10 +75,10 @@ QWebEngineProfile* create_profile(QObject* parent) {
     return profile;
 }
 
-MainWindow::MainWindow(QWebEngineProfile* profile, CommandRouter& router) {
+MainWindow::MainWindow(QWebEngineProfile* profile, CommandRouter& router, PushToTalk& ptt) {
     setPage(new AppPage(profile, opener_via(router), this));
     handle_permissions(page());
-    attach_bridge(router);
+    attach_bridge(router, ptt);
 
     setWindowTitle(QString::fromUtf8(main_window::title.data(), main_window::title.size()));
     resize(main_window::width, main_window::height);
@@ -98,7 +98,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QWebEngineView::closeEvent(event);
 }
 
-void MainWindow::attach_bridge(CommandRouter& router) {
+void MainWindow::attach_bridge(CommandRouter& router, PushToTalk& ptt) {
     QWebEnginePage* view_page = page();
     bridge_ = new HostBridge(
         [&router, view_page](const QString& text) {
@@ -111,7 +111,7 @@ void MainWindow::attach_bridge(CommandRouter& router) {
     auto* channel = new QWebChannel(this);
     channel->registerObject(QStringLiteral("host"), bridge_);
     view_page->setWebChannel(channel, QWebEngineScript::MainWorld);
-    detach_bridge_from_foreign_documents(view_page, channel);
+    detach_bridge_from_foreign_documents(view_page, channel, ptt);
     add_script(view_page, QStringLiteral("qwebchannel"),
                read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
     add_script(view_page, QStringLiteral("host-bridge"),

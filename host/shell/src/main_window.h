@@ -10,11 +10,13 @@ namespace brakmoor {
 
 class CommandRouter;
 class HostBridge;
+class PushToTalk;
 
 // The one window "main": a web view showing the embedded client, with the host bridge attached.
 class MainWindow : public QWebEngineView {
   public:
-    MainWindow(QWebEngineProfile* profile, CommandRouter& router);
+    // `ptt` is disarmed whenever a foreign document takes the page.
+    MainWindow(QWebEngineProfile* profile, CommandRouter& router, PushToTalk& ptt);
     HostBridge* bridge() const { return bridge_; }
     // Asked on every close of the window: true hides the window instead (it lives on in the tray).
     void keep_on_close(std::function<bool()> keep) { keep_on_close_ = std::move(keep); }
@@ -23,7 +25,7 @@ class MainWindow : public QWebEngineView {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void attach_bridge(CommandRouter& router);
+    void attach_bridge(CommandRouter& router, PushToTalk& ptt);
     HostBridge* bridge_ = nullptr;
     std::function<bool()> keep_on_close_;
 };

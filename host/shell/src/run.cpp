@@ -22,7 +22,7 @@
 #include "host_bridge.h"
 #include "main_window.h"
 #include "page_lifecycle.h"
-#include "ptt_hook/ptt_commands.h"
+#include "ptt_watch.h"
 #include "qt_shell_services.h"
 #include "quit_signals.h"
 #include "setup.h"
@@ -101,10 +101,11 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
 
     auto relay = std::make_shared<PortRelay>();
     EventHub events(relay);
+    PttWatch ptt(events);
     CommandRouter router(relay);
     QtShellServices shell(arguments.mid(1));
     shell.before_restart([&instance] { instance.release(); });
-    register_host_commands(router, events, shell);
+    register_host_commands(router, events, shell, ptt);
     auto tray_sink = std::make_shared<TraySink>();
     register_tray_command(router, tray_sink);
 
@@ -127,13 +128,12 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
     app.installNativeEventFilter(&qt_session_end);
 #endif
     {
-        MainWindow window(profile, router);
+        MainWindow window(profile, router, ptt);
         relay->attach(std::make_shared<BridgePagePort>(window.bridge()));
         std::vector<std::string> program_args;
         for (const QString& argument : arguments.mid(1))
             program_args.push_back(argument.toStdString());
-        if (auto error =
-                run_setup_step(router, relay, events, description, std::move(program_args))) {
+        if (auto error = run_setup_step(router, relay, description, std::move(program_args), ptt)) {
             std::fprintf(stderr, "error while running application: %s\n", error->c_str());
             return 1;
         }
@@ -156,7 +156,7 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
         instance.on_show_requested(nullptr);
         window.keep_on_close(nullptr);
         tray_sink->attach(nullptr);
-        ptt::clear_ptt_passthrough();
+        ptt.disarm();
         relay->attach(nullptr);
     }
     delete profile;  // after its pages

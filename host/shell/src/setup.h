@@ -8,6 +8,7 @@
 #include "app_description.h"
 #include "brakmoor/command_router.h"
 #include "brakmoor/event_hub.h"
+#include "brakmoor/push_to_talk.h"
 
 namespace brakmoor {
 
@@ -33,11 +34,12 @@ class PortRelay : public PagePort {
     std::shared_ptr<PagePort> port_;
 };
 
-// Runs once before the event loop: registers the update service and fills the push-to-talk slot.
-// Returns the error that must stop the start.
-// `program_args` are the program's own arguments, handed on to an installer.
+// Runs once before the event loop: registers the update service (which disarms `ptt` before an
+// installer replaces the program) and checks that every command has its handler. Returns the
+// error that must stop the start. `program_args` are the program's own arguments, handed on to an
+// installer.
 std::optional<std::string> run_setup_step(CommandRouter& router, std::shared_ptr<PagePort> port,
-                                          EventHub& events, const AppDescription& description,
-                                          std::vector<std::string> program_args);
+                                          const AppDescription& description,
+                                          std::vector<std::string> program_args, PushToTalk& ptt);
 
 }  // namespace brakmoor

@@ -125,8 +125,8 @@ void register_updater_commands(CommandRouter& router, std::shared_ptr<PagePort> 
     auto updater = std::make_shared<Updater>(port, std::move(settings), std::move(options));
 
     router.add("plugin:updater|check", [updater](const json& args, const Responder& reply) {
-        const auto options = read_check_options(args, "plugin:updater|check");
-        updater->run(reply, [u = updater.get(), options] { return u->check(options); });
+        const auto check_options = read_check_options(args, "plugin:updater|check");
+        updater->run(reply, [u = updater.get(), check_options] { return u->check(check_options); });
     });
 
     router.add("plugin:updater|download", [updater](const json& args, const Responder& reply) {

@@ -291,14 +291,14 @@ TEST_F(UpdaterCommandsTest, PageCannotSetProxyHeadersOrDowngrades) {
     EXPECT_TRUE(server->requests().empty());
 
     const auto rid = check_rid();
-    for (const char* key : {"proxy", "headers"}) {
-        const json value = std::string(key) == "proxy" ? json("http://127.0.0.1:1")
-                                                       : json({{"X-Channel", "beta"}});
+    for (const char* field : {"proxy", "headers"}) {
+        const json value = std::string(field) == "proxy" ? json("http://127.0.0.1:1")
+                                                         : json({{"X-Channel", "beta"}});
         const auto result =
             call("plugin:updater|download_and_install",
-                 {{"onEvent", {{"__channel", channel_id}}}, {"rid", rid}, {key, value}});
+                 {{"onEvent", {{"__channel", channel_id}}}, {"rid", rid}, {field, value}});
         EXPECT_EQ(result["error"],
-                  std::string("invalid args `") + key +
+                  std::string("invalid args `") + field +
                       "` for command `plugin:updater|download_and_install`: " + refused);
     }
     EXPECT_EQ(server->requests().size(), 1u);  // the check alone

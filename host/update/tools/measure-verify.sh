@@ -4,13 +4,11 @@
 # ratio (ours / minisign). A measurement, not a test.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
-build="$root/build/update-bench"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-cmake -S "$root/host/update" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAKMOOR_BENCHMARKS=ON >/dev/null
-nice cmake --build "$build" --target update_verify_tool >/dev/null
-tool="$build/update_verify_tool"
+nice "$root/scripts/cmake-preset.sh" release update_verify_tool >/dev/null
+tool="$root/build/release/update/update_verify_tool"
 
 head -c $((100 * 1024 * 1024)) /dev/urandom >"$work/payload.bin"
 minisign -G -W -f -p "$work/k.pub" -s "$work/k.key" </dev/null >/dev/null

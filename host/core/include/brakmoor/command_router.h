@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "brakmoor/permissions.h"
 #include "brakmoor/responder.h"
@@ -23,7 +24,12 @@ class CommandRouter {
 
     explicit CommandRouter(std::shared_ptr<PagePort> port) : port_(std::move(port)) {}
 
+    // Binds the handler of a command of the command table; a name outside the table is a
+    // programming error (std::logic_error), so no handler exists without its permission and type.
     void add(std::string command, Handler handler);
+
+    // The table's commands that have no handler yet; empty once the host is fully set up.
+    std::vector<std::string> unhandled_commands() const;
 
     // `message_text` is the page's {"id", "cmd", "args"} message; malformed messages are dropped
     // since there is no request id to answer.

@@ -4,6 +4,7 @@
 
 #include "brakmoor/command_router.h"
 #include "brakmoor/event_hub.h"
+#include "brakmoor/push_to_talk.h"
 
 namespace brakmoor {
 
@@ -17,7 +18,9 @@ class ShellServices {
     virtual void exit_process(int code) = 0;
 };
 
-// Registers the host's push-to-talk commands and the shell services the client calls.
-void register_host_commands(CommandRouter& router, EventHub& events, ShellServices& shell);
+// Registers the host's push-to-talk commands (on the watch `ptt`) and the shell services the client
+// calls. `events`, `shell` and `ptt` must outlive the router's handlers.
+void register_host_commands(CommandRouter& router, EventHub& events, ShellServices& shell,
+                            PushToTalk& ptt);
 
 }  // namespace brakmoor

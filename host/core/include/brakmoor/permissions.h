@@ -12,7 +12,4 @@ enum class PageOrigin { embedded, remote };
 std::optional<std::string> check_command_access(std::string_view window_label, PageOrigin origin,
                                                 std::string_view command);
 
-// True for commands the host knows at all (granted or not).
-bool is_known_command(std::string_view command);
-
 }  // namespace brakmoor

@@ -1,7 +1,5 @@
 #pragma once
 #include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace brakmoor::ptt {
@@ -16,14 +14,5 @@ class EventEmitter {
     // delivered to every listener of "ptt-hook".
     virtual void emit_ptt_hook(std::string_view /*status*/) {}
 };
-
-// Fills the process-wide PttState slot once; a later call leaves the first value in place.
-void init_ptt_state(std::shared_ptr<EventEmitter> app);
-
-// Arms the system-wide push-to-talk watch for `shortcut`. nullopt on success, else the error text.
-std::optional<std::string> set_ptt_passthrough(const std::string& shortcut);
-
-// Disarms the watch; never fails.
-void clear_ptt_passthrough();
 
 }  // namespace brakmoor::ptt
