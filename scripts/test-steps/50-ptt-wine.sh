@@ -8,6 +8,7 @@ build="$root/build/windows-mingw"
 log="$(mktemp)"
 
 export WINEPREFIX="$root/build/ptt-wine/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+mkdir -p "$WINEPREFIX"  # wine boots an empty folder but will not make its parents
 unset DISPLAY  # hooks and SendInput need no X display; keep wine off any desktop of the caller
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver

@@ -9,6 +9,7 @@ build="$root/build/windows-mingw"
 run="$root/build/update-wine/run"
 
 export WINEPREFIX="$root/build/update-wine/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+mkdir -p "$WINEPREFIX"  # wine boots an empty folder but will not make its parents
 unset DISPLAY  # the stand-ins need no window
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
