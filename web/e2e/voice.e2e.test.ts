@@ -91,7 +91,11 @@ describe('voice session against a real LiveKit server', () => {
     expect(near.subscribed).toBe(true);
     expect(near.gain).toBeCloseTo(0.5172, 3);
     const nearby = await a.evaluate(() => window.harness.session!.getNearbyPlayers());
-    expect(nearby).toEqual([{ steamId: ids.b, name: ids.b, distM: 20, volume: 1, hasAudio: true }]);
+    // What the player hears of them: the distance gain at 20 m times volume 1; b's microphone is closed.
+    const heard = { gain: expect.closeTo(0.5172, 3), talking: false };
+    expect(nearby).toEqual([
+      { steamId: ids.b, name: ids.b, distM: 20, volume: 1, hasAudio: true, ...heard },
+    ]);
   });
 
   it('keeps the published microphone muted except while push-to-talk is held, as a peer sees it', async () => {
@@ -290,7 +294,10 @@ describe('world stream into the session in Chromium', () => {
       await page.evaluate((url) => window.harness.readWorld(url), stream.url);
       await until(nearby, (list) => list.length > 0, 'the first frame');
       expect(await nearby()).toEqual([
-        { steamId: ids.near, name: 'Near', distM: 20, volume: 1, hasAudio: false },
+        {
+          ...{ steamId: ids.near, name: 'Near', distM: 20, volume: 1, hasAudio: false },
+          ...{ gain: expect.closeTo(0.5172, 3), talking: false },
+        },
       ]);
 
       await cdp.send('HeapProfiler.collectGarbage');
