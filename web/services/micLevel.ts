@@ -46,7 +46,9 @@ class MeterRun {
     this.ctx = context;
     await context.resume();
     if (this.stopped) return this.release();
-    if (processing.noiseSuppression) this.suppressor = await createSuppressor(context);
+    // Without the suppressor (it would not load here) the plain microphone is shown, not nothing.
+    if (processing.noiseSuppression)
+      this.suppressor = await createSuppressor(context).catch(() => null);
     if (this.stopped) return this.release();
     const listener = { sample: show };
     const filter = this.suppressor?.node ?? null;

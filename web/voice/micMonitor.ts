@@ -30,7 +30,7 @@ export class MicMonitor {
       await ctx.resume();
       const stream = await openMonitorStream(this.deps.getUserMedia, micDeviceId, processing);
       this.stream = stream;
-      const suppressor = processing.noiseSuppression ? await this.deps.createSuppressor(ctx) : null;
+      const suppressor = processing.noiseSuppression ? await this.trySuppressor(ctx) : null;
       if (this.stream !== stream) return suppressor?.destroy();
       this.suppressor = suppressor;
       const start = this.deps.now();
@@ -42,6 +42,19 @@ export class MicMonitor {
       else this.meter = meter;
     } catch (err) {
       console.warn('VAD monitor setup failed:', err);
+    }
+  }
+
+  /**
+   * The suppressor, or none when it cannot be made here (its WebAssembly or worklet would not
+   * load): voice activation then measures the plain microphone rather than never opening.
+   */
+  private async trySuppressor(ctx: AudioContext): Promise<SuppressorNode | null> {
+    try {
+      return await this.deps.createSuppressor(ctx);
+    } catch (err) {
+      console.warn('noise suppressor unavailable, measuring the plain microphone:', err);
+      return null;
     }
   }
 

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { MicProcessing } from '../services/micProcessing';
 import { processingSteps } from './micProcessingSteps';
 import { SuppressionProcessor } from './suppressionProcessor';
@@ -101,5 +101,19 @@ describe('microphone processing of a session', () => {
     const t = fakeSession();
     await t.session.setMicProcessing(with_({ autoGainControl: false }));
     expect(t.deps.createLocalAudioTrack).not.toHaveBeenCalled();
+  });
+});
+
+describe('a suppressor that cannot load', () => {
+  it('leaves the monitor measuring the plain microphone, so voice activation still opens', async () => {
+    const t = fakeSession();
+    vi.mocked(t.deps.createSuppressor).mockRejectedValue(new Error('wasm blocked'));
+    await t.session.connect('ws://lk', 'tok', '1', { talkMode: 'vad' });
+    await flush();
+    const node = t.levelNodes.at(-1)!;
+    expect(t.ctx.sources.at(-1)!.outputs.has(node)).toBe(true);
+    t.level(0.5, 20);
+    await flush();
+    expect(t.session.isTalking()).toBe(true);
   });
 });
