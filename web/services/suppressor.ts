@@ -1,6 +1,11 @@
-// The package defines its node class as it loads, so it is loaded only where Web Audio exists.
-type NoiseSuppressor = typeof import('@sapphi-red/web-noise-suppressor');
+import { readBinary } from './readBinary';
 import { simdWasmUrl, wasmUrl, workletUrl } from './suppressorAssets';
+
+// The smallest module using a SIMD instruction: valid where the engine has WebAssembly SIMD.
+const SIMD_PROBE = new Uint8Array([
+  0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15,
+  253, 98, 11,
+]);
 
 /** A running suppressor: one audio node in, one out; `destroy` frees its WebAssembly state. */
 export interface SuppressorNode {
@@ -15,9 +20,9 @@ let binary: Promise<ArrayBuffer> | null = null;
 const modules = new WeakMap<BaseAudioContext, Promise<void>>();
 
 /** The WebAssembly binary, fetched once for the page (a failed fetch is tried again next time). */
-function loadBinary(lib: NoiseSuppressor): Promise<ArrayBuffer> {
+function loadBinary(): Promise<ArrayBuffer> {
   if (!binary) {
-    const loading = lib.loadRnnoise({ url: wasmUrl, simdUrl: simdWasmUrl });
+    const loading = readBinary(WebAssembly.validate(SIMD_PROBE) ? simdWasmUrl : wasmUrl);
     loading.catch(() => {
       if (binary === loading) binary = null;
     });
@@ -41,8 +46,9 @@ function loadModule(ctx: BaseAudioContext): Promise<void> {
  * 48 kHz; other context rates still run, with the model's bands shifted.
  */
 export const createSuppressor: CreateSuppressor = async (ctx) => {
+  // The package defines its node class as it loads, so it is loaded only where Web Audio exists.
   const lib = await import('@sapphi-red/web-noise-suppressor');
-  const [wasmBinary] = await Promise.all([loadBinary(lib), loadModule(ctx)]);
+  const [wasmBinary] = await Promise.all([loadBinary(), loadModule(ctx)]);
   const node = new lib.RnnoiseWorkletNode(ctx as AudioContext, { maxChannels: 1, wasmBinary });
   return { node, destroy: () => node.destroy() };
 };
