@@ -21,6 +21,8 @@ async function renderSignedIn(over: Partial<ClientSettings> = {}) {
   const fake = fakeShellDeps();
   render(<AppShell deps={fake.deps} />);
   await screen.findByRole('heading', { name: 'Anna' });
+  // The heading can show before the effect that opens the world stream has run.
+  await waitFor(() => expect(fake.world.onFrame).not.toBeNull());
   return fake;
 }
 
