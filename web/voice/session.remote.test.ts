@@ -297,3 +297,19 @@ describe('VoiceSession volumes', () => {
     expect(t.session.getPlayerVolume('b')).toBe(PLAYER_VOLUME_MAX);
   });
 });
+
+describe('VoiceSession remote level read-out', () => {
+  it('is renewed from the level readings only while the screen shows it', async () => {
+    const t = await connected(['b']);
+    t.session.updateWorld([at('me', 0), at('b', 10)]);
+    await t.subscribe('b');
+    const shown = () => t.session.state.getSnapshot().remoteLevels.map((l) => l.identity);
+    t.level(0, 300);
+    expect(shown()).toEqual([]);
+    t.session.setLevelReadout(true);
+    t.level(0, 300);
+    expect(shown()).toEqual(['b']);
+    t.session.setLevelReadout(false);
+    expect(shown()).toEqual([]);
+  });
+});

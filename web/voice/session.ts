@@ -52,6 +52,8 @@ export class VoiceSession {
   private readonly talk: TalkControl;
   private readonly mix: RemoteMix;
   private lastLevelsAt = Number.NEGATIVE_INFINITY;
+  /** Whether the screen shows the remote level read-out; only then is it renewed. */
+  private levelReadout = false;
   private linkListener: ((event: VoiceLinkEvent) => void) | null = null;
   /** Set once `disconnect` starts: the room's Disconnected event is then our own doing. */
   private releasing = false;
@@ -253,6 +255,15 @@ export class VoiceSession {
     return this.mix.spatial3d;
   }
 
+  /**
+   * Turns the remote level read-out on or off. While it is off nothing renews it, so the store does
+   * not change ten times a second for a read-out nobody sees.
+   */
+  setLevelReadout(on: boolean): void {
+    this.levelReadout = on;
+    if (!on) this.voiceState.set({ remoteLevels: [] });
+  }
+
   getRemoteLevels(): RemoteLevel[] {
     return this.mix.remoteLevels();
   }
@@ -272,7 +283,7 @@ export class VoiceSession {
    */
   private sampled(at: number): void {
     this.mix.readTalking(at);
-    if (at - this.lastLevelsAt < REMOTE_LEVELS_MS) return;
+    if (!this.levelReadout || at - this.lastLevelsAt < REMOTE_LEVELS_MS) return;
     this.lastLevelsAt = at;
     this.voiceState.set({ remoteLevels: this.mix.remoteLevels() });
   }

@@ -25,6 +25,7 @@ export function useShellSettings(store: SettingsStore, targets: SettingsTargets)
       store.replace(next);
       const session = targets.session();
       session?.setSpatial3d(next.spatial3d);
+      session?.setLevelReadout(next.debug);
       targets.speaker()?.setSpatial3d(next.spatial3d);
       if (session) applyToSession(session, previous, next, targets);
       if (!next.debug && targets.speaker()?.active) targets.stopSpeaker();

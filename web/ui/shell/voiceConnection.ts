@@ -169,6 +169,7 @@ export class VoiceConnection {
     const token = await this.env.deps.fetchVoiceToken();
     const settings = this.env.settings();
     const fallback = this.env.fallback();
+    session.setLevelReadout(settings.debug);
     await session.connect(token.url, token.token, user.steam_id, {
       spatial3d: settings.spatial3d,
       // A device that went away during an earlier call stays replaced by the default.

@@ -66,6 +66,7 @@ export class FakeSession implements VoiceSessionApi {
     this.nearby = this.nearby.map((p) => (p.steamId === id ? { ...p, volume: value } : p));
   });
   subscribedCount = () => this.nearby.length;
+  setLevelReadout = vi.fn();
   link: ((event: VoiceLinkEvent) => void) | null = null;
   watchLink = vi.fn((listener: (event: VoiceLinkEvent) => void) => {
     this.link = listener;

@@ -29,6 +29,8 @@ export interface VoiceSessionApi {
   setPlayerVolume(id: string, value: number): void;
   /** Remote audio publications this client receives. */
   subscribedCount(): number;
+  /** The remote level read-out is shown (debug mode): only then does the state renew it. */
+  setLevelReadout(on: boolean): void;
   /** Talking, levels and the nearby list, pushed on every change. */
   readonly state: VoiceStateSource;
   watchLink(listener: (event: VoiceLinkEvent) => void): void;
