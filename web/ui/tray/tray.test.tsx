@@ -134,7 +134,8 @@ describe('tray inside the desktop host', () => {
 
       host.emit('tray-mute', { muted: false });
       await waitFor(() => expect(screen.queryByText(MIC_MUTED)).toBeNull());
-      expect(reports().at(-1)).toMatchObject({ muted: false });
+      // The report goes out after the host module's lazy import resolves, a tick after the render.
+      await waitFor(() => expect(reports().at(-1)).toMatchObject({ muted: false }));
     },
   );
 });
