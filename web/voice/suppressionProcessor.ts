@@ -1,6 +1,6 @@
 import type { AudioProcessorOptions, Track, TrackProcessor } from 'livekit-client';
 import type { CreateSuppressor, SuppressorNode } from '../services/suppressor';
-import { disconnectQuietly } from './vadMonitor';
+import { disconnectQuietly } from './audioNodes';
 
 interface Chain {
   source: MediaStreamAudioSourceNode;
@@ -38,8 +38,12 @@ export class SuppressionProcessor implements TrackProcessor<
     private readonly createSuppressor: CreateSuppressor,
   ) {}
 
+  /** The microphone as captured, before suppression (the SDK hands in a new one on restarts). */
+  input: MediaStreamTrack | null = null;
+
   async init(options: { track: MediaStreamTrack }): Promise<void> {
     this.release();
+    this.input = options.track;
     const suppressor = await this.createSuppressor(this.ctx);
     const source = this.ctx.createMediaStreamSource(new MediaStream([options.track]));
     const sink = this.ctx.createMediaStreamDestination();

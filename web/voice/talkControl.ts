@@ -230,8 +230,9 @@ export class TalkControl {
   }
 
   private startMonitor(): Promise<void> {
-    const { micDeviceId, processing } = this;
-    return this.monitor.start(this.context.audioContext(), micDeviceId, processing, {
+    // With a processor the SDK's track is the processed one, which falls silent with the gate.
+    const captured = this.suppression?.input ?? this.track?.mediaStreamTrack ?? null;
+    return this.monitor.start(this.context.audioContext(), captured, this.processing, {
       sample: (level, at) => {
         this.vad.sample(level, at);
         this.context.sampled(at);
