@@ -28,8 +28,10 @@ const seconds = Number(option('--seconds', 30));
 const counts = String(option('--voices', '0,5,20')).split(',').map(Number);
 const order = String(option('--subjects', 'host,chromium')).split(',');
 const settleS = Number(option('--settle', 10));
+// Stored settings for both programs, e.g. '{"noiseSuppression":false}' to see what RNNoise costs.
+const settings = JSON.parse(option('--settings', '{}'));
 if (!(seconds > 0) || counts.some((n) => !(n >= 0)) || order.some((s) => !subjects[s])) {
-  console.error('usage: in-call [--seconds S (30, per phase)] [--voices 0,5,20] [--subjects host,chromium] [--settle S]');
+  console.error('usage: in-call [--seconds S (30, per phase)] [--voices 0,5,20] [--subjects host,chromium] [--settle S] [--settings JSON]');
   process.exit(2);
 }
 
@@ -71,7 +73,7 @@ async function phase(pid, s) {
 }
 
 async function run(subject, account, voices) {
-  const { child, page } = await openClient(group, subject, account);
+  const { child, page } = await openClient(group, subject, account, { settings });
   try {
     const { room, near } = await arrange(account.steamId, voices);
     await until('the near bots publishing', async () => (await publishing(room, near)) >= voices, 120_000).catch(() => undefined);
@@ -103,7 +105,7 @@ const line = (r) =>
 
 try {
   const most = Math.max(...counts);
-  console.log(`in-call: ${order.join(' and ')} in turn, N = ${counts.join(', ')} near voices, ${seconds} s visible + ${seconds} s minimised each`);
+  console.log(`in-call: ${order.join(' and ')} in turn, N = ${counts.join(', ')} near voices, ${seconds} s visible + ${seconds} s minimised each, settings ${JSON.stringify(settings)}`);
   await startStack(group, Math.max(most, 1));
   const account = await signIn('Messung Mara');
   const results = [];
