@@ -7,8 +7,9 @@ import type { VoiceSessionDeps } from './sessionDeps';
  * Level metering of the microphone: a clone of the published track's capture (the published track
  * is muted while the gate is closed, the clone is not), measured on the audio thread, through the
  * same noise suppression as the published track, so that keyboard and fan noise removed there do
- * not open the microphone either. One capture means one run of the engine's echo cancellation and
- * gain control, not two. Its readings drive voice activation and the level shown on screen.
+ * not open the microphone either. The clone measures exactly what the published track captures
+ * (same device, same engine processing) without asking for the device again. Its readings drive
+ * voice activation and the level shown on screen.
  */
 export class MicMonitor {
   private meter: LevelMeter | null = null;
