@@ -39,9 +39,35 @@ export class Group {
     this.children = this.children.filter((c) => c !== child);
   }
 
+  /**
+   * Asks every group to end, waits for them (synchronously, so it also works on the way out of a
+   * signal handler), then kills what is left. The stack's up.sh starts each service in a session of
+   * its own and stops them only when it is asked, not when it is killed.
+   */
   stopAll() {
-    for (const child of [...this.children].reverse()) this.stop(child);
+    const children = [...this.children].reverse();
+    for (const child of children) signalGroup(child, 'SIGTERM');
+    const end = Date.now() + 20_000;
+    while (Date.now() < end && children.some(running)) Atomics.wait(pause, 0, 0, 100);
+    for (const child of children) this.stop(child);
     rmSync(this.scratch, { recursive: true, force: true });
+  }
+}
+
+const pause = new Int32Array(new SharedArrayBuffer(4));
+
+function signalGroup(child, signal) {
+  try {
+    process.kill(-child.pid, signal);
+  } catch {}
+}
+
+/** Still running: neither gone nor a zombie waiting to be reaped. */
+function running(child) {
+  try {
+    return readFileSync(`/proc/${child.pid}/stat`, 'utf8').split(') ')[1]?.[0] !== 'Z';
+  } catch {
+    return false;
   }
 }
 
@@ -114,12 +140,12 @@ export const subjects = {
 };
 
 /** Starts `subject`, signs it in with `account` and, unless told otherwise, connects voice. */
-export async function openClient(group, subject, account, { connect = true, flags = [], beforeLoad } = {}) {
+export async function openClient(group, subject, account, { connect = true, flags = [], beforeLoad, settings = {} } = {}) {
   const { child, port } = subject.launch(group, flags);
   const page = await connectPage(port);
   await page.waitFor(`document.readyState === 'complete' && !location.href.startsWith('about:')`, 60_000);
   await page.evaluate(`
-    localStorage.setItem('brakmoor-voice-settings', JSON.stringify({ onboardingComplete: true }));
+    localStorage.setItem('brakmoor-voice-settings', JSON.stringify(${JSON.stringify({ ...settings, onboardingComplete: true })}));
     localStorage.setItem('brakmoor_client_token', ${JSON.stringify(account.token)});`);
   if (beforeLoad) await beforeLoad(page);
   await page.send('Page.reload');

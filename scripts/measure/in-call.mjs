@@ -2,7 +2,7 @@
 // desktop host and `chromium --app`, in turn, signed in and connected with N tone bots speaking and
 // roaming within 100 m; per run the CPU of the whole process tree (% of one core, from /proc) and
 // its PSS at start and end, visible and then minimised, and the host/Chromium ratios.
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { descendants, pssMiB, sleep } from './startup-lib.mjs';
 import { treeCpuS } from './soak-lib.mjs';
 import {
@@ -28,50 +28,73 @@ const seconds = Number(option('--seconds', 30));
 const counts = String(option('--voices', '0,5,20')).split(',').map(Number);
 const order = String(option('--subjects', 'host,chromium')).split(',');
 const settleS = Number(option('--settle', 10));
+// Stored settings for both programs, e.g. '{"noiseSuppression":false}' to see what RNNoise costs.
+const settings = JSON.parse(option('--settings', '{}'));
 if (!(seconds > 0) || counts.some((n) => !(n >= 0)) || order.some((s) => !subjects[s])) {
-  console.error('usage: in-call [--seconds S (30, per phase)] [--voices 0,5,20] [--subjects host,chromium] [--settle S]');
+  console.error('usage: in-call [--seconds S (30, per phase)] [--voices 0,5,20] [--subjects host,chromium] [--settle S] [--settings JSON]');
   process.exit(2);
 }
 
 const group = new Group();
 for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => (group.stopAll(), process.exit(130)));
 
-/** CPU seconds so far of each kind of process in the tree (browser, renderer, gpu, audio, network …). */
-function cpuByKind(pid) {
-  const out = {};
+/** The kind of a process of the tree: browser, renderer (the host's show as zygote), gpu, audio, network … */
+function kindOf(p) {
+  const cmd = readFileSync(`/proc/${p}/cmdline`, 'utf8');
+  const type = /--type=([a-z-]+)/.exec(cmd)?.[1] ?? 'browser';
+  const service = /--utility-sub-type=[a-z_]+\.mojom\.([A-Za-z]+)/.exec(cmd)?.[1];
+  return service ? service.replace(/Service$/, '').toLowerCase() : type;
+}
+
+/** CPU seconds so far of each thread of the tree, keyed "kind/thread name" (pools counted as one). */
+function cpuByThread(pid) {
+  const out = new Map();
   for (const p of descendants(pid)) {
     try {
-      const fields = readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ');
-      const cmd = readFileSync(`/proc/${p}/cmdline`, 'utf8');
-      const type = /--type=([a-z-]+)/.exec(cmd)?.[1] ?? 'browser';
-      const service = /--utility-sub-type=[a-z_]+\.mojom\.([A-Za-z]+)/.exec(cmd)?.[1];
-      const kind = service ? service.replace(/Service$/, '').toLowerCase() : type;
-      out[kind] = (out[kind] ?? 0) + (Number(fields[11]) + Number(fields[12])) / 100;
+      const kind = kindOf(p);
+      for (const task of readdirSync(`/proc/${p}/task`)) {
+        const stat = readFileSync(`/proc/${p}/task/${task}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).replace(/[\d:]+$/, '');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const key = `${kind}/${name}`;
+        out.set(key, (out.get(key) ?? 0) + (Number(fields[11]) + Number(fields[12])) / 100);
+      }
     } catch {}
   }
   return out;
 }
 
-/** CPU share (whole tree and per kind of process) and PSS of the tree under `pid` over `s` seconds. */
+/** The largest shares (% of one core) between two thread readings, grouped by `keyOf`. */
+function shares(before, after, wallS, keyOf, least) {
+  const sum = new Map();
+  for (const [key, s] of after) {
+    const k = keyOf(key);
+    sum.set(k, (sum.get(k) ?? 0) + (100 * (s - (before.get(key) ?? 0))) / wallS);
+  }
+  return [...sum]
+    .filter(([, v]) => v >= least)
+    .sort((a, b) => b[1] - a[1])
+    .map(([k, v]) => `${k} ${v.toFixed(1)}`)
+    .join(', ');
+}
+
+/** CPU share (whole tree, per kind of process and per thread) and PSS of the tree under `pid` over `s` seconds. */
 async function phase(pid, s) {
   const pssStart = pssMiB(pid);
   const cpu0 = treeCpuS(pid);
-  const kinds0 = cpuByKind(pid);
+  const threads0 = cpuByThread(pid);
   const t0 = performance.now();
   await sleep(s * 1000);
   const wallS = (performance.now() - t0) / 1000;
   const cpu = (100 * (treeCpuS(pid) - cpu0)) / wallS;
-  const kinds = Object.entries(cpuByKind(pid))
-    .map(([k, v]) => [k, (100 * (v - (kinds0[k] ?? 0))) / wallS])
-    .filter(([, v]) => v >= 0.5)
-    .sort((a, b) => b[1] - a[1])
-    .map(([k, v]) => `${k} ${v.toFixed(1)}`)
-    .join(', ');
-  return { cpu, kinds, pssStart, pssEnd: pssMiB(pid), load: loadAverage() };
+  const threads1 = cpuByThread(pid);
+  const kinds = shares(threads0, threads1, wallS, (key) => key.split('/')[0], 0.5);
+  const threads = shares(threads0, threads1, wallS, (key) => key, 1);
+  return { cpu, kinds, threads, pssStart, pssEnd: pssMiB(pid), load: loadAverage() };
 }
 
 async function run(subject, account, voices) {
-  const { child, page } = await openClient(group, subject, account);
+  const { child, page } = await openClient(group, subject, account, { settings });
   try {
     const { room, near } = await arrange(account.steamId, voices);
     await until('the near bots publishing', async () => (await publishing(room, near)) >= voices, 120_000).catch(() => undefined);
@@ -99,11 +122,12 @@ const line = (r) =>
   `${r.subject.padEnd(8)} N=${String(r.voices).padStart(2)} (heard ${r.heard})  ` +
   `visible CPU ${f(r.visible.cpu).padStart(5)} %  PSS ${f(r.visible.pssStart, 0)}→${f(r.visible.pssEnd, 0)} MiB  | ` +
   `minimised (${r.hiddenState}) CPU ${f(r.hidden.cpu).padStart(5)} %  PSS ${f(r.hidden.pssStart, 0)}→${f(r.hidden.pssEnd, 0)} MiB  ` +
-  `load ${r.hidden.load}\n         by process, visible: ${r.visible.kinds}; minimised: ${r.hidden.kinds}`;
+  `load ${r.hidden.load}\n         by process, visible: ${r.visible.kinds}; minimised: ${r.hidden.kinds}` +
+  `\n         by thread, visible: ${r.visible.threads}\n         by thread, minimised: ${r.hidden.threads}`;
 
 try {
   const most = Math.max(...counts);
-  console.log(`in-call: ${order.join(' and ')} in turn, N = ${counts.join(', ')} near voices, ${seconds} s visible + ${seconds} s minimised each`);
+  console.log(`in-call: ${order.join(' and ')} in turn, N = ${counts.join(', ')} near voices, ${seconds} s visible + ${seconds} s minimised each, settings ${JSON.stringify(settings)}`);
   await startStack(group, Math.max(most, 1));
   const account = await signIn('Messung Mara');
   const results = [];

@@ -3,7 +3,7 @@
 // the listener — the desktop host and `chromium --app`, each with the client's real audio graph —
 // records on its audio thread the first sample above the threshold that reaches its destination.
 // Per listener and receiver setting: p50/p95 render-to-render and to the ear (plus the context's
-// output latency), the mean jitter-buffer delay and RTT from getStats, and "entering 110 m →
+// output latency), the mean jitter-buffer delay and RTT from getStats, and "entering range →
 // audible" (from the position change to the first sample at the ear).
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -20,12 +20,14 @@ const bursts = Number(option('--bursts', 60));
 const entries = Number(option('--entries', 20));
 const order = String(option('--subjects', 'host,chromium')).split(',');
 const variants = String(option('--variants', 'default,hint0')).split(',');
+// Extra engine switches for both listeners, e.g. --flags '--audio-buffer-size=512'.
+const extraFlags = String(option('--flags', '')).split(' ').filter(Boolean);
 const receiverSettings = {
   default: { playoutDelayHint: null, jitterBufferTarget: null },
   hint0: { playoutDelayHint: 0, jitterBufferTarget: 0 },
 };
 if (!(bursts > 0) || order.some((s) => !subjects[s]) || variants.some((v) => !receiverSettings[v])) {
-  console.error('usage: latency [--bursts N (60)] [--entries N (20)] [--subjects host,chromium] [--variants default,hint0]');
+  console.error('usage: latency [--bursts N (60)] [--entries N (20)] [--subjects host,chromium] [--variants default,hint0] [--flags SWITCHES]');
   process.exit(2);
 }
 
@@ -92,6 +94,7 @@ async function measure(subject, variant, listener, talker, talkerAccount) {
     .replace('__ONSET_PROCESSOR_SOURCE__', JSON.stringify(readFileSync(path.join(pages, 'onset-processor.js'), 'utf8')))
     .replace('__PROBE_SETTINGS__', JSON.stringify({ ...receiverSettings[variant], onset: { threshold: 0.01, quietMs: 150 } }));
   const { child, page } = await openClient(group, subject, listener, {
+    flags: extraFlags,
     beforeLoad: async (p) => {
       await p.send('Page.enable');
       await p.send('Page.setBypassCSP', { enabled: true });
@@ -123,7 +126,8 @@ async function measure(subject, variant, listener, talker, talkerAccount) {
     const talkerStats = await talker.evaluate(() => window.talkerStats());
     const pairs = pair(mouths, ears);
 
-    // Entering: from 200 m (unsubscribed) to 100 m with the talker speaking all along.
+    // Entering: from 200 m (not subscribed) to 50 m with the talker speaking all along. Voices
+    // fall silent at 100 m, so the new place must be well inside to be heard at all.
     const entering = [];
     for (let i = 0; i < entries; i++) {
       await talker.evaluate(() => window.gateOpen(false));
@@ -133,7 +137,7 @@ async function measure(subject, variant, listener, talker, talkerAccount) {
       await sleep(300);
       await page.evaluate('window.__probe.onsets.length = 0');
       const t0 = Date.now();
-      await place(talkerAccount.steamId, 100, me);
+      await place(talkerAccount.steamId, 50, me);
       const first = await until(
         'audible after entering',
         async () => (await page.evaluate('window.__probe.onsets[0] ?? null')) ?? undefined,

@@ -199,8 +199,13 @@ try {
   if (!ready) console.log(`only ${await inRoom(rooms, room, near)} of ${talking} near voices joined; measuring anyway`);
   const windows = windowsOf(host.pid);
   if (windows.length === 0) throw new Error('no window of the host found');
-  for (const w of windows) execFileSync('xdotool', ['windowminimize', w]);
-  await page.waitFor(`document.visibilityState === 'hidden'`, 10_000);
+  // A window that has only just been mapped sometimes ignores the first request; ask again.
+  for (let attempt = 1; ; attempt++) {
+    for (const w of windows) execFileSync('xdotool', ['windowminimize', w]);
+    const hidden = await page.waitFor(`document.visibilityState === 'hidden'`, 5_000).then(() => true, () => false);
+    if (hidden) break;
+    if (attempt === 3) throw new Error('the host window would not minimise');
+  }
   const rows = [];
   const ctx = { page, host, rooms, room, near };
   await readings('minimised', minutes, ctx, rows);

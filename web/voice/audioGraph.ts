@@ -2,7 +2,7 @@ import { MASTER_VOLUME_MAX } from '../services/settings';
 import { OutputSink } from './outputSink';
 import { DEFAULT_MASTER_VOLUME, clamp, trimmedId } from './roomOptions';
 import type { VoiceSessionDeps } from './sessionDeps';
-import { disconnectQuietly } from './vadMonitor';
+import { disconnectQuietly } from './audioNodes';
 
 /**
  * The audio graph of one connection: its AudioContext, the master gain every remote voice ends

@@ -2,13 +2,14 @@ import { LevelMeter, type LevelListener } from '../services/levelMeter';
 import type { MicProcessing } from '../services/micProcessing';
 import type { SuppressorNode } from '../services/suppressor';
 import type { VoiceSessionDeps } from './sessionDeps';
-import { openMonitorStream } from './vadMonitor';
 
 /**
- * Level metering of the microphone: a second capture of the chosen device, measured on the audio
- * thread, through the same noise suppression as the published track, so that keyboard and fan
- * noise removed there do not open the microphone either. Its readings drive voice activation and
- * the level shown on screen.
+ * Level metering of the microphone: a clone of the published track's capture (the published track
+ * is muted while the gate is closed, the clone is not), measured on the audio thread, through the
+ * same noise suppression as the published track, so that keyboard and fan noise removed there do
+ * not open the microphone either. The clone measures exactly what the published track captures
+ * (same device, same engine processing) without asking for the device again. Its readings drive
+ * voice activation and the level shown on screen.
  */
 export class MicMonitor {
   private meter: LevelMeter | null = null;
@@ -17,18 +18,21 @@ export class MicMonitor {
 
   constructor(private readonly deps: VoiceSessionDeps) {}
 
-  /** Never rejects: without a monitor no level comes, and voice activation stays closed. */
+  /**
+   * Measures `captured`, the microphone as captured for the published track. Never rejects:
+   * without a monitor no level comes, and voice activation stays closed.
+   */
   async start(
     ctx: AudioContext | null,
-    micDeviceId: string,
+    captured: MediaStreamTrack | null,
     processing: MicProcessing,
     listener: LevelListener,
   ): Promise<void> {
     this.stop();
-    if (!ctx) return;
+    if (!ctx || !captured) return;
     try {
       await ctx.resume();
-      const stream = await openMonitorStream(this.deps.getUserMedia, micDeviceId, processing);
+      const stream = this.deps.monitorStream(captured);
       this.stream = stream;
       const suppressor = processing.noiseSuppression ? await this.trySuppressor(ctx) : null;
       if (this.stream !== stream) return suppressor?.destroy();

@@ -47,6 +47,8 @@ export class RemoteMix {
   private readonly known = new Map<string, string>();
   private readonly interest = new InterestSet();
   private readonly talking = new TalkingVoices();
+  /** Reused by every reading of who is talking. */
+  private readonly talkingLevels = new Map<string, number | null>();
   private facing = new FacingTracker();
   private volumes = new Map<string, number>();
   private localSteamId = '';
@@ -202,7 +204,8 @@ export class RemoteMix {
    * The screen hears of it only when the set of talking players changes.
    */
   readTalking(at: number): void {
-    const levels = new Map<string, number | null>();
+    const levels = this.talkingLevels;
+    levels.clear();
     for (const record of this.voices.values()) {
       const inRange = record.lastDistM !== null && record.lastDistM < MAX_HEAR_M;
       levels.set(record.identity, inRange ? inputLevel(record) : null);

@@ -1,6 +1,6 @@
 import type { RemoteAudioTrack, RemoteTrack } from 'livekit-client';
 import { configurePanner } from './panning';
-import { disconnectQuietly } from './vadMonitor';
+import { disconnectQuietly } from './audioNodes';
 
 /** Analyser size of a remote voice's level read-out. */
 export const REMOTE_FFT_SIZE = 2048;

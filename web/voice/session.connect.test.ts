@@ -64,15 +64,8 @@ describe('VoiceSession.connect', () => {
       noiseSuppression: true,
       deviceId: 'mic-9',
     });
-    expect(t.deps.getUserMedia).toHaveBeenCalledWith({
-      video: false,
-      audio: {
-        autoGainControl: true,
-        echoCancellation: true,
-        noiseSuppression: true,
-        deviceId: { exact: 'mic-9' },
-      },
-    });
+    // The meter measures that same capture, not a second one of the device.
+    expect(t.deps.monitorStream).toHaveBeenCalledWith(t.tracks[0]!.captured);
   });
 
   it('selects the output device with setSinkId ("" = default) and fails at that step', async () => {
@@ -88,12 +81,12 @@ describe('VoiceSession.connect', () => {
     expect(bad.room.connect).not.toHaveBeenCalled();
   });
 
-  it('connects even when the voice-activation monitor cannot open a microphone', async () => {
+  it('connects even when the voice-activation monitor cannot measure the microphone', async () => {
     const t = fakeSession();
-    vi.mocked(t.deps.getUserMedia).mockRejectedValue(new Error('NotAllowedError'));
+    vi.mocked(t.deps.monitorStream).mockImplementation(() => {
+      throw new Error('track ended');
+    });
     await t.session.connect('ws://lk', 'tok', '1', { talkMode: 'vad' });
-    expect(t.deps.getUserMedia).toHaveBeenCalledTimes(2);
-    expect(t.deps.getUserMedia).toHaveBeenLastCalledWith({ audio: true, video: false });
     expect(console.warn).toHaveBeenCalledWith('VAD monitor setup failed:', expect.any(Error));
     t.tick(501);
     expect(t.session.getLocalLevel()).toBe(0);

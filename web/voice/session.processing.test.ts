@@ -64,7 +64,8 @@ describe('microphone processing of a session', () => {
     const t = await connected(options);
     const engine = { ...ALL_ON, ...options };
     expect(t.deps.createLocalAudioTrack).toHaveBeenCalledWith(engine);
-    expect(t.deps.getUserMedia).toHaveBeenCalledWith({ video: false, audio: engine });
+    // the meter measures the capture before RNNoise, never the processed (gated) track
+    expect(t.deps.monitorStream).toHaveBeenCalledWith(t.track.captured);
     expect(t.track.processor instanceof SuppressionProcessor).toBe(suppressed);
     if (suppressed) expect(t.track.audioContext).toBe(t.ctx);
     // the monitor's own suppressor, feeding the level processor
@@ -82,8 +83,7 @@ describe('microphone processing of a session', () => {
     async (_n, from, to, calls) => {
       const t = await connected(from);
       const before = t.track.processingCalls.length;
-      const gum = t.deps.getUserMedia as unknown as { mock: { calls: unknown[] } };
-      const monitors = gum.mock.calls.length;
+      const monitors = vi.mocked(t.deps.monitorStream).mock.calls.length;
       const next = { ...ALL_ON, ...to };
       await t.session.setMicProcessing(next);
       await flush();
@@ -91,8 +91,8 @@ describe('microphone processing of a session', () => {
       expect(t.track.restartTrack).toHaveBeenLastCalledWith(next);
       expect(t.tracks).toHaveLength(1);
       expect(t.room.localParticipant.publishTrack).toHaveBeenCalledTimes(1);
-      expect(gum.mock.calls.length).toBe(monitors + 1);
-      expect(gum.mock.calls.at(-1)).toEqual([{ video: false, audio: next }]);
+      expect(vi.mocked(t.deps.monitorStream).mock.calls.length).toBe(monitors + 1);
+      expect(t.deps.monitorStream).toHaveBeenLastCalledWith(t.track.captured);
       expect(t.track.processor instanceof SuppressionProcessor).toBe(next.noiseSuppression);
     },
   );

@@ -8,14 +8,17 @@ import { createLevelNode, type CreateLevelNode } from '../services/levelMeter';
 import { createSuppressor, type CreateSuppressor } from '../services/suppressor';
 import { acquireAudioContext } from '../services/sharedAudioContext';
 import { ROOM_OPTIONS } from './roomOptions';
-import type { GetUserMedia } from './vadMonitor';
 
 /** What the session takes from the browser and the SDK; unit tests hand in small fakes. */
 export interface VoiceSessionDeps {
   createRoom(): Room;
   createLocalAudioTrack(options: AudioCaptureOptions): Promise<LocalAudioTrack>;
   createAudioContext(): AudioContext;
-  getUserMedia: GetUserMedia;
+  /**
+   * A stream for measuring `captured`: a clone shares the capture and the engine's processing with
+   * the published track, yet keeps sounding while that track is muted.
+   */
+  monitorStream(captured: MediaStreamTrack): MediaStream;
   createLevelNode: CreateLevelNode;
   createSuppressor: CreateSuppressor;
   /** A repeating timer that does not depend on rendering; returns its cancel function. */
@@ -29,7 +32,7 @@ export function browserDeps(): VoiceSessionDeps {
     createRoom: () => new Room(ROOM_OPTIONS),
     createLocalAudioTrack: (options) => createLocalAudioTrack(options),
     createAudioContext: acquireAudioContext,
-    getUserMedia: (constraints) => navigator.mediaDevices.getUserMedia(constraints),
+    monitorStream: (captured) => new MediaStream([captured.clone()]),
     createLevelNode,
     createSuppressor,
     startTimer: (callback, ms) => {

@@ -3,7 +3,7 @@ import { acquireAudioContext } from '../services/sharedAudioContext';
 import { distanceGain } from './distance';
 import { FacingTracker } from './facing';
 import { configurePanner, placeListener, placePanner } from './panning';
-import { disconnectQuietly } from './vadMonitor';
+import { disconnectQuietly } from './audioNodes';
 
 /** Loudest output of the tone, at the pinned spot. */
 export const SPEAKER_MAX_GAIN = 0.45;

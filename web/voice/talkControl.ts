@@ -27,6 +27,7 @@ export interface TalkContext {
  */
 export class TalkControl {
   private track: LocalAudioTrack | null = null;
+  private suppression: SuppressionProcessor | null = null;
   private talking = false;
   private pttHeld = false;
   private mode: TalkMode = 'ptt';
@@ -108,6 +109,7 @@ export class TalkControl {
       // Should the new device fail, no stopped, unpublished track may be unmuted later (the SDK
       // would reopen the microphone for it).
       this.track = null;
+      this.suppression = null;
     }
     await this.publishNewTrack();
     await this.startMonitor();
@@ -123,7 +125,10 @@ export class TalkControl {
     this.processing = next;
     const track = this.track;
     if (!track) return;
-    if (steps.processor === 'detach') await track.stopProcessor();
+    if (steps.processor === 'detach') {
+      this.suppression = null;
+      await track.stopProcessor();
+    }
     if (steps.reacquire) await track.restartTrack(micCaptureOptions(this.micDeviceId, next));
     if (steps.processor === 'attach') await this.attachSuppressor(track);
     if (steps.reacquire) await this.startMonitor();
@@ -136,6 +141,7 @@ export class TalkControl {
     await this.setTalking(false);
     this.track?.stop();
     this.track = null;
+    this.suppression = null;
   }
 
   /** After the audio is released: nothing measured any more. */
@@ -147,6 +153,7 @@ export class TalkControl {
     // The intent is recorded before any await, so every later decision sees it.
     this.talking = on;
     this.context.state.set({ talking: on });
+    this.suppression?.setIdle(!on);
     const track = this.track;
     if (!track) {
       this.context.state.set({ micOpen: false });
@@ -211,17 +218,21 @@ export class TalkControl {
   private async attachSuppressor(track: LocalAudioTrack): Promise<void> {
     const ctx = this.context.audioContext();
     if (!ctx) return;
+    const suppression = new SuppressionProcessor(ctx, this.context.deps.createSuppressor);
+    suppression.setIdle(!this.talking);
     try {
       track.setAudioContext(ctx);
-      await track.setProcessor(new SuppressionProcessor(ctx, this.context.deps.createSuppressor));
+      await track.setProcessor(suppression);
+      this.suppression = suppression;
     } catch (err) {
       console.warn('Noise suppression could not start:', err);
     }
   }
 
   private startMonitor(): Promise<void> {
-    const { micDeviceId, processing } = this;
-    return this.monitor.start(this.context.audioContext(), micDeviceId, processing, {
+    // With a processor the SDK's track is the processed one, which falls silent with the gate.
+    const captured = this.suppression?.input ?? this.track?.mediaStreamTrack ?? null;
+    return this.monitor.start(this.context.audioContext(), captured, this.processing, {
       sample: (level, at) => {
         this.vad.sample(level, at);
         this.context.sampled(at);

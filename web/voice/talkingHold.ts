@@ -17,29 +17,38 @@ export class TalkingHold {
   }
 }
 
-/** Talking holds by identity, kept for as long as a voice exists. */
+/**
+ * Talking holds by identity, kept for as long as a voice exists. Read tens of times a second for
+ * every voice, so a reading that changes nothing allocates nothing.
+ */
 export class TalkingVoices {
   private readonly holds = new Map<string, TalkingHold>();
-  private talking = new Set<string>();
+  private readonly talking = new Set<string>();
 
   /**
    * Reads every voice at `at` ms; `level` is null for a voice that cannot be heard at all (out
    * of range), which never counts. Returns true when the set of talking players changed.
    */
   update(levels: ReadonlyMap<string, number | null>, at: number): boolean {
-    const next = new Set<string>();
+    let changed = false;
     for (const [id, level] of levels) {
       let hold = this.holds.get(id);
       if (!hold) {
         hold = new TalkingHold();
         this.holds.set(id, hold);
       }
-      if (hold.update(level ?? 0, at) && level !== null) next.add(id);
+      const talking = hold.update(level ?? 0, at) && level !== null;
+      if (talking === this.talking.has(id)) continue;
+      changed = true;
+      if (talking) this.talking.add(id);
+      else this.talking.delete(id);
     }
-    for (const id of [...this.holds.keys()]) if (!levels.has(id)) this.holds.delete(id);
-    const changed =
-      next.size !== this.talking.size || [...next].some((id) => !this.talking.has(id));
-    this.talking = next;
+    if (this.holds.size === levels.size) return changed;
+    for (const id of this.holds.keys()) {
+      if (levels.has(id)) continue;
+      this.holds.delete(id);
+      if (this.talking.delete(id)) changed = true;
+    }
     return changed;
   }
 
@@ -49,6 +58,6 @@ export class TalkingVoices {
 
   clear(): void {
     this.holds.clear();
-    this.talking = new Set();
+    this.talking.clear();
   }
 }

@@ -1,6 +1,7 @@
 import {
   AudioFrame,
   AudioSource,
+  ConnectionState,
   LocalAudioTrack,
   Room,
   RoomEvent,
@@ -11,6 +12,12 @@ import { botSampleRate } from './clip.js';
 import { allowSubscribers } from './permissions.js';
 
 const frameSamples = botSampleRate / 50; // 20 ms frames, as a microphone would send
+
+function publishOptions(): TrackPublishOptions {
+  const options = new TrackPublishOptions();
+  options.source = TrackSource.SOURCE_MICROPHONE;
+  return options;
+}
 
 /**
  * Rooms whose join failed. When a connection breaks down while it is being set up, the native
@@ -28,6 +35,7 @@ const failedRooms: Room[] = [];
 export class BotVisit {
   private readonly room = new Room();
   private readonly source: AudioSource;
+  private track: LocalAudioTrack | undefined;
   private playing: Promise<void> | undefined;
   private running = false;
   private connected = false;
@@ -49,6 +57,11 @@ export class BotVisit {
   async start(url: string, token: string, listeners: readonly string[], onGone: () => void) {
     this.listeners = listeners;
     this.room.on(RoomEvent.Disconnected, () => this.gone());
+    // A connection may also end with no more than the state change.
+    this.room.on(RoomEvent.ConnectionStateChanged, (state) => {
+      if (state === ConnectionState.CONN_DISCONNECTED && this.running) this.gone();
+    });
+    this.room.on(RoomEvent.Reconnected, () => void this.afterReconnect());
     try {
       await this.room.connect(url, token, { autoSubscribe: false, dynacast: false });
     } catch (err) {
@@ -58,10 +71,8 @@ export class BotVisit {
     this.connected = true;
     const participant = this.room.localParticipant!;
     allowSubscribers(participant, this.listeners);
-    const track = LocalAudioTrack.createAudioTrack('voice', this.source);
-    const options = new TrackPublishOptions();
-    options.source = TrackSource.SOURCE_MICROPHONE;
-    await participant.publishTrack(track, options);
+    this.track = LocalAudioTrack.createAudioTrack('voice', this.source);
+    await participant.publishTrack(this.track, publishOptions());
     this.running = true;
     if (this.clip) this.playing = this.play(this.clip);
     this.onGone = onGone;
@@ -82,6 +93,23 @@ export class BotVisit {
     this.connected = false;
     await this.room.disconnect().catch(() => undefined);
     await this.source.close().catch(() => undefined);
+  }
+
+  /**
+   * After the library rebuilt the connection by itself, the server may hold a new participant:
+   * it gets the same listeners, and the track again if the library did not republish it. (What
+   * still goes wrong here, the supervisor finds by asking the server.)
+   */
+  private async afterReconnect(): Promise<void> {
+    const participant = this.room.localParticipant;
+    if (!this.running || !participant || !this.track) return;
+    try {
+      allowSubscribers(participant, this.listeners);
+      if (participant.trackPublications.size === 0)
+        await participant.publishTrack(this.track, publishOptions());
+    } catch (err) {
+      console.warn(`${participant.identity}: after a reconnect: ${(err as Error).message}`);
+    }
   }
 
   // captureFrame resolves once the source has room again, which paces the loop in real time.

@@ -5,13 +5,16 @@
 //
 // The bots live in a few child processes (worker.ts, BRAKMOOR_BOTS_PER_PROCESS each, 20 by
 // default): the RTC library handles a few tens of rooms per process well, and a process that
-// ends anyway is replaced while its bots rejoin.
+// ends anyway is replaced while its bots rejoin. Every few seconds the voice server is asked who
+// it hears, and a bot that should be talking but is not heard there joins again (roomWatch.ts).
 import { fork, type ChildProcess } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { loadConfig } from '../config.js';
+import { liveKitRoomRoster } from '../voice/roomAdmin.js';
 import type { PlayerState } from '../world/world.js';
 import { HearingRange } from './hearing.js';
 import type { FromWorker, ToWorker } from './messages.js';
+import { RoomWatch } from './roomWatch.js';
 
 interface ControlState {
   room: string;
@@ -29,12 +32,15 @@ const config = loadConfig();
 const backend = `http://${config.host}:${config.port}`;
 const perProcess = Math.max(1, Number(process.env.BRAKMOOR_BOTS_PER_PROCESS) || 20);
 const tickMs = 100;
+const watchMs = 5000;
 const workerFile = fileURLToPath(new URL('./worker.ts', import.meta.url));
 
 const workers = new Set<Worker>();
 const home = new Map<string, Worker>();
 const names = new Map<string, string>();
 const ranges = new Map<string, HearingRange>();
+/** Bots whose current visit reported its join, and when. */
+const talking = new Map<string, number>();
 let nextWorkerId = 1;
 let restarts = 0;
 let spawnNotBefore = 0;
@@ -55,8 +61,15 @@ function send(worker: Worker, message: ToWorker): void {
 
 function onReport(worker: Worker, message: FromWorker): void {
   const tag = `[bots ${worker.id}] ${message.steamId}`;
+  // A report from a process the bot has already been taken from tells nothing about it any more.
+  if (home.get(message.steamId) === worker) {
+    if (message.kind === 'joined') talking.set(message.steamId, Date.now());
+    else talking.delete(message.steamId);
+  }
   if (message.kind === 'joined') console.log(`${tag} is talking (joined in ${message.ms} ms)`);
   else if (message.kind === 'left') console.log(`${tag} left`);
+  else if (message.kind === 'rejoining')
+    console.warn(`${tag} lost its voice in the room; rejoining in ${message.retryInS} s`);
   else
     console.warn(
       `${tag} could not stay in the room (${message.error}); again in ${message.retryInS} s`,
@@ -74,6 +87,7 @@ function spawnWorker(): Worker | undefined {
     for (const id of worker.bots) {
       home.delete(id);
       names.delete(id);
+      talking.delete(id);
     }
     if (stopping) return;
     // Its players are handed to another process on the next round; a process that keeps
@@ -105,6 +119,7 @@ function reconcile(state: ControlState): void {
     home.delete(id);
     names.delete(id);
     ranges.delete(id);
+    talking.delete(id);
   }
   // Only signed-in people listen; the bots themselves never subscribe to anyone.
   const listeners = state.players.filter((p) => p.kind === 'human' && p.online);
@@ -146,6 +161,33 @@ async function loop(): Promise<void> {
   }
 }
 
+/** Asks the voice server who it hears, and has the bots it does not hear join again. */
+async function watchRoom(): Promise<void> {
+  const roster = liveKitRoomRoster(config);
+  const watch = new RoomWatch();
+  let unanswered = false;
+  while (!stopping) {
+    await new Promise((resolve) => setTimeout(resolve, watchMs));
+    const now = Date.now();
+    let listed;
+    try {
+      listed = await roster.participants();
+      unanswered = false;
+    } catch (err) {
+      // A server that does not answer tells nothing about the bots; told once, not every round.
+      if (!unanswered)
+        console.warn(`voice server did not list the room: ${(err as Error).message}`);
+      unanswered = true;
+      continue;
+    }
+    for (const id of watch.check(now, talking, listed)) {
+      const worker = home.get(id);
+      talking.delete(id);
+      if (worker && !stopping) send(worker, { kind: 'rejoin', steamId: id });
+    }
+  }
+}
+
 async function shutdown(): Promise<void> {
   if (stopping) return;
   stopping = true;
@@ -167,3 +209,4 @@ console.log(
   `bots follow ${backend} (${process.env.BRAKMOOR_BOT_AUDIO === 'tone' ? 'tone' : 'speech'} mode, up to ${perProcess} per process)`,
 );
 void loop();
+void watchRoom();

@@ -10,10 +10,13 @@ export type ToWorker =
       silent: boolean;
     }
   | { kind: 'leave'; steamId: string }
+  /** The server has not listed the bot with its voice for a while: replace its visit. */
+  | { kind: 'rejoin'; steamId: string }
   | { kind: 'allow'; steamId: string; listeners: string[] };
 
 /** What a bot process reports back. */
 export type FromWorker =
   | { kind: 'joined'; steamId: string; ms: number }
   | { kind: 'left'; steamId: string }
-  | { kind: 'failed'; steamId: string; error: string; retryInS: number };
+  | { kind: 'failed'; steamId: string; error: string; retryInS: number }
+  | { kind: 'rejoining'; steamId: string; retryInS: number };

@@ -116,19 +116,53 @@ async function visit(slot: Slot): Promise<void> {
 function dropped(slot: Slot, visit: BotVisit): void {
   if (slot.visit !== visit) return;
   slot.visit = undefined;
-  void visit.stop();
+  void retire(slot.steamId, visit);
   if (slot.wanted && !stopping) retryLater(slot, 'dropped by the room');
 }
 
-/** 1, 2, 4 … 30 s between tries, for as long as the player exists. */
-function retryLater(slot: Slot, error: string): void {
+/**
+ * The server no longer lists a bot we think is talking: the RTC library lost it on its own. The
+ * old visit leaves (the next one waits for that, within the leave deadline) and a fresh one joins.
+ */
+function rejoin(slot: Slot): void {
+  const visit = slot.visit;
+  // Only a visit that has joined; one still joining or waiting to retry is on its way already.
+  if (!visit || slot.joining) return;
+  slot.visit = undefined;
+  void retire(slot.steamId, visit);
+  retryLater(slot);
+}
+
+/**
+ * 1, 2, 4 … 30 s between tries, for as long as the player exists. Without an error, the bot lost
+ * its voice while it seemed to be in the room.
+ */
+function retryLater(slot: Slot, error?: string): void {
   const retryInS = Math.min(30, 2 ** slot.failures);
   slot.failures++;
-  report({ kind: 'failed', steamId: slot.steamId, error, retryInS });
+  const steamId = slot.steamId;
+  report(
+    error === undefined
+      ? { kind: 'rejoining', steamId, retryInS }
+      : { kind: 'failed', steamId, error, retryInS },
+  );
   slot.retryTimer = setTimeout(() => {
     slot.retryTimer = undefined;
     enqueue(slot);
   }, retryInS * 1000);
+}
+
+/** Lets go of a visit; the same player's next visit waits for that, but never past the deadline. */
+function retire(steamId: string, visit: BotVisit): Promise<void> {
+  const done = finishesWithin(visit.stop(), leaveDeadlineMs).then(
+    () => undefined,
+    () => undefined,
+  );
+  leaving.set(steamId, done);
+  void done.then(() => {
+    if (leaving.get(steamId) === done) leaving.delete(steamId);
+  });
+  return done;
 }
 
 async function leave(slot: Slot): Promise<void> {
@@ -140,12 +174,8 @@ async function leave(slot: Slot): Promise<void> {
   // A bot still joining leaves as soon as its join finishes (see visit()).
   if (!visit || slot.joining) return;
   slot.visit = undefined;
-  const done = finishesWithin(visit.stop(), leaveDeadlineMs).then(() => {
-    if (leaving.get(slot.steamId) === done) leaving.delete(slot.steamId);
-    report({ kind: 'left', steamId: slot.steamId });
-  });
-  leaving.set(slot.steamId, done);
-  await done;
+  await retire(slot.steamId, visit);
+  report({ kind: 'left', steamId: slot.steamId });
 }
 
 function onMessage(message: ToWorker): void {
@@ -158,6 +188,8 @@ function onMessage(message: ToWorker): void {
     enqueue(fresh);
   } else if (message.kind === 'leave') {
     if (slot) void leave(slot);
+  } else if (message.kind === 'rejoin') {
+    if (slot?.wanted) rejoin(slot);
   } else if (slot) {
     slot.listeners = message.listeners;
     if (slot.visit && !slot.joining) slot.visit.allow(message.listeners);

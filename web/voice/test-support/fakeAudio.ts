@@ -146,7 +146,9 @@ export class FakeAudioContext extends EventTarget {
     return push(this.sources, Object.assign(new FakeNode(), { stream }));
   }
   createMediaStreamDestination(): FakeNode & { stream: object } {
-    return push(this.streamDestinations, Object.assign(new FakeNode(), { stream: {} }));
+    const track = { kind: 'audio' };
+    const stream = { getAudioTracks: () => [track] };
+    return push(this.streamDestinations, Object.assign(new FakeNode(), { stream }));
   }
 }
 

@@ -51,7 +51,15 @@ export class FakeRemoteTrack {
   }
 }
 
+let captures = 0;
+
 export class FakeLocalTrack {
+  /** The microphone as captured; like the SDK, `mediaStreamTrack` is the processed one if any. */
+  readonly captured = { kind: 'audio', id: `capture-${++captures}` };
+  get mediaStreamTrack(): unknown {
+    const processed = (this.processor as { processedTrack?: unknown } | null)?.processedTrack;
+    return processed ?? this.captured;
+  }
   isMuted = false;
   stopped = false;
   readonly calls: string[] = [];

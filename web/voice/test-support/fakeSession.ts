@@ -27,7 +27,7 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
       return asReal<LocalAudioTrack>(track);
     }),
     createAudioContext: () => asReal<AudioContext>(ctx),
-    getUserMedia: vi.fn(async () => asReal<MediaStream>(monitorStream)),
+    monitorStream: vi.fn((_captured: MediaStreamTrack) => asReal<MediaStream>(monitorStream)),
     createLevelNode: vi.fn(async (_ctx: BaseAudioContext, framesPerPost: number) => {
       const node = new FakeLevelNode(framesPerPost);
       levelNodes.push(node);
