@@ -4,7 +4,7 @@
 # generated code (300 lines; the 60-line limit of functions is clang-tidy's readability-function-size).
 #   scripts/lint-host.sh format|tidy|size
 # clang-tidy results are kept per file under build/clang-tidy/, keyed by the file, the host's
-# headers and .clang-tidy, so an unchanged tree is checked again in seconds.
+# headers and its .clang-tidy files, so an unchanged tree is checked again in seconds.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root/host"
@@ -24,11 +24,12 @@ size() {
 }
 
 tidy() {
-  [[ -f "$root/build/host/compile_commands.json" ]] || (cd "$root/host" && cmake --preset dev >/dev/null)
   local db="$root/build/host" cache="$root/build/clang-tidy" context
+  [[ -f "$db/compile_commands.json" ]] || cmake --preset dev >/dev/null
+  cmake --build "$db" --target brakmoor_generated_sources >/dev/null
   mkdir -p "$cache"
-  context="$( { cat .clang-tidy; find . -name '*.h' -not -path './build*' -print0 | sort -z |
-    xargs -0 cat; } | sha256sum | cut -c1-16)"
+  context="$(find . \( -name .clang-tidy -o -name '*.h' \) -not -path './build*' -print0 | sort -z |
+    xargs -0 cat | sha256sum | cut -c1-16)"
   python3 -c '
 import json, os, sys
 for entry in json.load(open(sys.argv[1])):

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app_description.h"
@@ -73,16 +75,9 @@ void disable_sandbox_only_for_root() {
     if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
 }
 
-int run_shell(const AppDescription& description, const QStringList& arguments) {
-    int argc = 1;
-    std::string program = arguments.front().toStdString();
-    char* argv[] = {program.data(), nullptr};
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(identity::product_name.data()));
-    QApplication::setApplicationVersion(QString::fromUtf8(identity::version.data()));
-
-    // Before anything heavy: a second start only brings the running window to the front.
-    SingleInstance instance(instance_key(data_folder()));
+// Before anything heavy: a second start only brings the running window to the front. Returns the
+// exit code when this start ends here.
+std::optional<int> claim_single_instance(SingleInstance& instance) {
     switch (instance.claim(std::chrono::seconds(10))) {
         case SingleInstance::Outcome::handed_over:
             return 0;
@@ -94,75 +89,130 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
         case SingleInstance::Outcome::first:
             break;
     }
+    return std::nullopt;
+}
 
-    QWebEngineProfile* profile = create_profile(nullptr);
-    auto* scheme = new AssetSchemeHandler(*description.assets, description.policy_text, profile);
+// The browser profile, serving the embedded web client under its own scheme.
+std::unique_ptr<QWebEngineProfile> create_app_profile(const AppDescription& description) {
+    std::unique_ptr<QWebEngineProfile> profile(create_profile(nullptr));
+    auto* scheme =
+        new AssetSchemeHandler(*description.assets, description.policy_text, profile.get());
     profile->installUrlSchemeHandler(asset_scheme, scheme);
+    return profile;
+}
 
-    auto relay = std::make_shared<PortRelay>();
-    EventHub events(relay);
-    PttWatch ptt(events);
-    CommandRouter router(relay);
-    QtShellServices shell(arguments.mid(1));
-    shell.before_restart([&instance] { instance.release(); });
-    register_host_commands(router, events, shell, ptt);
-    auto tray_sink = std::make_shared<TraySink>();
-    register_tray_command(router, tray_sink);
-
-    int code = 0;
-#ifdef Q_OS_WIN
-    // Log-off and shut-down quit like closing the window; the watch holds Windows back until the
-    // profile below has written web storage.
-    CleanQuit* quit_now = nullptr;  // main thread only
-    SessionEndWatch session_end(
-        [&app, &quit_now] {
-            QMetaObject::invokeMethod(
-                &app,
-                [&quit_now] {
-                    if (quit_now) quit_now->request();
-                },
-                Qt::QueuedConnection);
-        },
-        std::chrono::seconds(4));
-    LeaveSessionEndToWatch qt_session_end;
-    app.installNativeEventFilter(&qt_session_end);
-#endif
-    {
-        MainWindow window(profile, router, ptt);
-        relay->attach(std::make_shared<BridgePagePort>(window.bridge()));
-        std::vector<std::string> program_args;
-        for (const QString& argument : arguments.mid(1))
-            program_args.push_back(argument.toStdString());
-        if (auto error = run_setup_step(router, relay, description, std::move(program_args), ptt)) {
-            std::fprintf(stderr, "error while running application: %s\n", error->c_str());
-            return 1;
-        }
-        keep_page_active(window.page());
-        window.show();
-        // Armed last: Chromium resets these signals to their defaults while it starts up.
-        CleanQuit clean_quit(window, std::chrono::seconds(3));
-        QuitSignals quit_signals([&clean_quit](int) { clean_quit.request(); });
-        Tray tray(window, events, [&clean_quit] { clean_quit.request(); });
-        tray_sink->attach(&tray);
-        window.keep_on_close([&tray] { return tray.keeps_window_on_close(); });
-        instance.on_show_requested([&window] { bring_to_front(window); });
-#ifdef Q_OS_WIN
-        quit_now = &clean_quit;
-#endif
-        code = app.exec();
-#ifdef Q_OS_WIN
-        quit_now = nullptr;
-#endif
-        instance.on_show_requested(nullptr);
-        window.keep_on_close(nullptr);
-        tray_sink->attach(nullptr);
-        ptt.disarm();
-        relay->attach(nullptr);
+// What the page's commands reach; it is made before the window and outlives it.
+struct HostServices {
+    HostServices(const QStringList& arguments, SingleInstance& instance) : shell(arguments.mid(1)) {
+        shell.before_restart([&instance] { instance.release(); });
+        register_host_commands(router, events, shell, ptt);
+        register_tray_command(router, tray_sink);
     }
-    delete profile;  // after its pages
+
+    std::shared_ptr<PortRelay> relay = std::make_shared<PortRelay>();
+    EventHub events{relay};
+    PttWatch ptt{events};
+    CommandRouter router{relay};
+    QtShellServices shell;
+    std::shared_ptr<TraySink> tray_sink = std::make_shared<TraySink>();
+};
+
 #ifdef Q_OS_WIN
-    session_end.finished();
+// Log-off and shut-down quit like closing the window; the watch holds Windows back until
+// `finished()`, called once the profile has written web storage.
+class SessionEndQuit {
+  public:
+    explicit SessionEndQuit(QApplication& app)
+        : watch_(
+              [&app, this] {
+                  QMetaObject::invokeMethod(
+                      &app,
+                      [this] {
+                          if (quit_now_) quit_now_->request();
+                      },
+                      Qt::QueuedConnection);
+              },
+              std::chrono::seconds(4)) {
+        app.installNativeEventFilter(&qt_session_end_);
+    }
+    // The quit a session's end requests; null while there is none.
+    void arm(CleanQuit* quit) { quit_now_ = quit; }
+    void finished() { watch_.finished(); }
+
+  private:
+    CleanQuit* quit_now_ = nullptr;  // main thread only
+    SessionEndWatch watch_;
+    LeaveSessionEndToWatch qt_session_end_;
+};
+#else
+// Elsewhere a session's end arrives as a signal, which QuitSignals turns into a clean quit.
+class SessionEndQuit {
+  public:
+    explicit SessionEndQuit(QApplication&) {}
+    void arm(CleanQuit*) {}
+    void finished() {}
+};
 #endif
+
+// Connects the window to the host and shows it; returns the error that stops the start.
+std::optional<std::string> prepare_window(MainWindow& window, HostServices& host,
+                                          const AppDescription& description,
+                                          const QStringList& arguments) {
+    host.relay->attach(std::make_shared<BridgePagePort>(window.bridge()));
+    std::vector<std::string> program_args;
+    for (const QString& argument : arguments.mid(1)) program_args.push_back(argument.toStdString());
+    if (auto error =
+            run_setup_step(host.router, host.relay, description, std::move(program_args), host.ptt))
+        return error;
+    keep_page_active(window.page());
+    window.show();
+    return std::nullopt;
+}
+
+// Runs the window until the program quits; returns the exit code.
+int run_window(QWebEngineProfile* profile, HostServices& host, SingleInstance& instance,
+               SessionEndQuit& session_end, const AppDescription& description,
+               const QStringList& arguments) {
+    MainWindow window(profile, host.router, host.ptt);
+    if (auto error = prepare_window(window, host, description, arguments)) {
+        std::fprintf(stderr, "error while running application: %s\n", error->c_str());
+        return 1;
+    }
+    // Armed last: Chromium resets these signals to their defaults while it starts up.
+    CleanQuit clean_quit(window, std::chrono::seconds(3));
+    QuitSignals quit_signals([&clean_quit](int) { clean_quit.request(); });
+    Tray tray(window, host.events, [&clean_quit] { clean_quit.request(); });
+    host.tray_sink->attach(&tray);
+    window.keep_on_close([&tray] { return tray.keeps_window_on_close(); });
+    instance.on_show_requested([&window] { bring_to_front(window); });
+    session_end.arm(&clean_quit);
+    const int code = QApplication::exec();
+    session_end.arm(nullptr);
+    instance.on_show_requested(nullptr);
+    window.keep_on_close(nullptr);
+    host.tray_sink->attach(nullptr);
+    host.ptt.disarm();
+    host.relay->attach(nullptr);
+    return code;
+}
+
+int run_shell(const AppDescription& description, const QStringList& arguments) {
+    int argc = 1;
+    std::string program = arguments.front().toStdString();
+    char* argv[] = {program.data(), nullptr};
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(identity::product_name.data()));
+    QApplication::setApplicationVersion(QString::fromUtf8(identity::version.data()));
+
+    SingleInstance instance(instance_key(data_folder()));
+    if (auto code = claim_single_instance(instance)) return *code;
+
+    std::unique_ptr<QWebEngineProfile> profile = create_app_profile(description);
+    HostServices host(arguments, instance);
+    SessionEndQuit session_end(app);
+    const int code = run_window(profile.get(), host, instance, session_end, description, arguments);
+    profile.reset();  // after its pages, and before an ending session may go on
+    session_end.finished();
     return code;
 }
 

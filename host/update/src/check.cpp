@@ -143,7 +143,7 @@ std::optional<FoundUpdate> check_for_update(const UpdaterConfig& config,
     const Manifest manifest = read_logged(raw);
 
     const auto order = compare_versions(manifest.version, parse_version(config.current_version));
-    const bool newer = config.settings.allow_downgrades ? order != 0 : order > 0;
+    const bool newer = config.settings.allow_downgrades ? std::is_neq(order) : std::is_gt(order);
     if (!newer) return std::nullopt;
 
     return FoundUpdate{config.current_version,

@@ -73,14 +73,17 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 HeaderList header_list(const HttpRequest& request) {
     HeaderList list;
-    auto append = [&](const std::string& line) {
-        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    auto append = [&](const std::string& name, const std::string& value) {
+        std::string line = name;
+        line.append(": ").append(value);
+        // curl takes the list for the call and hands back its head, or null with the list intact.
+        curl_slist* head = list.release();
+        curl_slist* grown = curl_slist_append(head, line.c_str());
+        list.reset(grown ? grown : head);
         if (!grown) throw TransportError("could not build the request headers");
-        list.release();
-        list.reset(grown);
     };
-    append("Accept: " + request.accept);
-    for (const auto& [name, value] : request.headers) append(name + ": " + value);
+    append("Accept", request.accept);
+    for (const auto& [name, value] : request.headers) append(name, value);
     return list;
 }
 

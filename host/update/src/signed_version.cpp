@@ -16,7 +16,7 @@ std::string shown(std::string_view text) {
 
 bool names_version(std::string_view signed_text, const std::string& version) {
     try {
-        return compare_versions(parse_version(signed_text), parse_version(version)) == 0;
+        return std::is_eq(compare_versions(parse_version(signed_text), parse_version(version)));
     } catch (const UpdateError&) {
         return false;
     }

@@ -61,10 +61,10 @@ std::strong_ordering compare_identifiers(std::string_view a, std::string_view b)
             };
             const auto at = trim(as[i]);
             const auto bt = trim(bs[i]);
-            if (auto c = at.size() <=> bt.size(); c != 0) return c;
-            if (auto c = at.compare(bt) <=> 0; c != 0) return c;
+            if (auto c = at.size() <=> bt.size(); std::is_neq(c)) return c;
+            if (auto c = at.compare(bt) <=> 0; std::is_neq(c)) return c;
         }
-        if (auto c = as[i].compare(bs[i]) <=> 0; c != 0) return c;
+        if (auto c = as[i].compare(bs[i]) <=> 0; std::is_neq(c)) return c;
     }
     return as.size() <=> bs.size();
 }
@@ -102,12 +102,12 @@ SemVer parse_version(std::string_view text) {
 }
 
 std::strong_ordering compare_versions(const SemVer& a, const SemVer& b) {
-    if (auto c = a.major <=> b.major; c != 0) return c;
-    if (auto c = a.minor <=> b.minor; c != 0) return c;
-    if (auto c = a.patch <=> b.patch; c != 0) return c;
+    if (auto c = a.major <=> b.major; std::is_neq(c)) return c;
+    if (auto c = a.minor <=> b.minor; std::is_neq(c)) return c;
+    if (auto c = a.patch <=> b.patch; std::is_neq(c)) return c;
     if (a.pre.empty() != b.pre.empty())
         return a.pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
-    if (auto c = compare_identifiers(a.pre, b.pre); c != 0) return c;
+    if (auto c = compare_identifiers(a.pre, b.pre); std::is_neq(c)) return c;
     if (a.build.empty() || b.build.empty()) return !a.build.empty() <=> !b.build.empty();
     return compare_identifiers(a.build, b.build);
 }

@@ -74,10 +74,7 @@ TEST(InstallerPayload, FormatIsToldByTheFirstBytes) {
     EXPECT_EQ(detect_payload_format(bytes_of("PK\x07\x08...")), PayloadFormat::zip);
     EXPECT_EQ(detect_payload_format(bytes_of("MZ\x90")), PayloadFormat::exe);
     EXPECT_EQ(detect_payload_format(bytes_of(compound)), PayloadFormat::msi);
-    for (const std::string bad : {"", "M", "PK\x01\x02",
-                                  "\x7F"
-                                  "ELF",
-                                  "\xD0\xCF\x11\xE0"})
+    for (const std::string bad : {"", "M", "PK\x01\x02", "\177ELF", "\xD0\xCF\x11\xE0"})
         EXPECT_EQ(prepare_error(bad), "invalid updater binary format");
 }
 
@@ -121,6 +118,7 @@ TEST(InstallerPayload, ZipHoldingAnMsiGivesTheWindowsInstallerLine) {
 TEST(InstallerPayload, UnsafeOrOversizedArchivesAreRefusedWithNothingLeft) {
     const std::string many_entries_error = "The update archive holds more than 3 entries";
     std::vector<ZipEntrySpec> four;
+    four.reserve(4);
     for (int i = 0; i < 4; ++i) four.push_back({"f" + std::to_string(i) + ".exe", "MZ"});
     struct Case {
         std::vector<ZipEntrySpec> entries;

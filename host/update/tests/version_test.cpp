@@ -9,7 +9,7 @@ namespace {
 
 int order(const char* a, const char* b) {
     const auto c = compare_versions(parse_version(a), parse_version(b));
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
+    return std::is_lt(c) ? -1 : std::is_gt(c) ? 1 : 0;
 }
 
 TEST(Version, ReleaseOrder) {

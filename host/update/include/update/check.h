@@ -27,7 +27,7 @@ struct CheckOptions {
 
 // Caps that keep a hostile or broken server from making the host hold unbounded data.
 struct UpdateLimits {
-    std::uint64_t manifest_bytes = 1024 * 1024;
+    std::uint64_t manifest_bytes = 1024ull * 1024;
     std::uint64_t download_bytes = 256ull * 1024 * 1024;
 };
 
