@@ -11,11 +11,7 @@ source "$root/scripts/xvfb.sh"
 
 work="$(mktemp -d /tmp/brakmoor-ui-e2e.XXXXXX)"
 log="$work/vitest.log"
-stack=""
-stop_stack() {
-  [[ -n "$stack" ]] && kill -TERM "$stack" 2>/dev/null && wait "$stack" 2>/dev/null
-  stack=""
-}
+source "$root/scripts/stack-lib.sh"
 finish() {
   stop_xvfb
   stop_stack
@@ -24,26 +20,14 @@ finish() {
 trap finish EXIT
 
 rm -rf "$root/web/test-results/ui"
-if ! (cd "$root/web" && nice npx vite build --outDir "$work/dist" --emptyOutDir >"$work/build.log" 2>&1); then
-  cat "$work/build.log"
-  echo "0 passed, 1 failed"
-  exit 0
-fi
-
-cd "$root/devstack"
-BRAKMOOR_WEB_DIST="$work/dist" BRAKMOOR_DATA_DIR="$work/stack" \
-  ./up.sh >"$work/up.log" 2>&1 &
-stack=$!
-
-if WAIT_READY_TIMEOUT=120 ./wait-ready.sh && start_xvfb; then
+web_build_for_stack
+if start_stack && start_xvfb; then
   trap finish EXIT # start_xvfb installs a trap of its own
   (cd "$root/web" && npx vitest run --config vitest.e2e.config.ts \
     e2e/ui.e2e.test.ts e2e/ui-a11y.e2e.test.ts e2e/ui-desktop.e2e.test.ts 2>&1) | tee "$log"
   stop_xvfb
 else
-  echo "stack did not come up:"
-  cat "$work/up.log"
-  echo " Tests  1 failed (1)" >"$log"
+  stack_failed "$log"
 fi
 
 stop_stack

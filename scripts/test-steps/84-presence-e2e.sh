@@ -11,40 +11,21 @@ source "$root/scripts/test-lib.sh"
 
 work="$(mktemp -d /tmp/brakmoor-presence-e2e.XXXXXX)"
 log="$work/vitest.log"
-stack=""
-stop_stack() {
-  [[ -n "$stack" ]] && kill -TERM "$stack" 2>/dev/null && wait "$stack" 2>/dev/null
-  stack=""
-}
-finish() {
-  stop_stack
-  rm -rf "$work"
-}
-trap finish EXIT
+source "$root/scripts/stack-lib.sh"
+trap 'stop_stack; rm -rf "$work"' EXIT
 
-if ! (cd "$root/web" && nice npx vite build --outDir "$work/dist" --emptyOutDir >"$work/build.log" 2>&1); then
-  cat "$work/build.log"
-  echo "0 passed, 1 failed"
-  exit 0
-fi
-
-cd "$root/devstack"
-BRAKMOOR_WEB_DIST="$work/dist" BRAKMOOR_DATA_DIR="$work/stack" \
-  ./up.sh >"$work/up.log" 2>&1 &
-stack=$!
-
+touch "$work/started"
+web_build_for_stack
 read -r -a files <<<"${PRESENCE_E2E_FILES:-e2e/ui-presence.e2e.test.ts}"
-if WAIT_READY_TIMEOUT=120 ./wait-ready.sh; then
+if start_stack; then
   (cd "$root/web" && npx vitest run --config vitest.e2e.config.ts "${files[@]}" 2>&1) | tee "$log"
 else
-  echo "stack did not come up:"
-  cat "$work/up.log"
-  echo " Tests  1 failed (1)" >"$log"
+  stack_failed "$log"
 fi
 
 stop_stack
 check "stack stops and frees its ports" ports_free 8080 7880 3000
 shot="$root/${BRAKMOOR_MAIN_SCREEN_PNG:-test-results/main-screen.png}"
-check "main screen picture written" test "$shot" -nt "$work/build.log"
+check "main screen picture written" test "$shot" -nt "$work/started"
 
 with_checks "$(vitest_summary "$log")"

@@ -19,12 +19,7 @@ describe('accessibility of the web client', { timeout: 300_000 }, () => {
   let n = 0;
 
   beforeAll(async () => {
-    await stack.reset();
-    await stack.pause();
-    const state = await stack.state();
-    for (const [i, p] of state.players.filter((p) => p.kind === 'sim').entries()) {
-      if (p.steam_id !== bot.id) await stack.place(p.steam_id, 40000 + i * 1000, 40000);
-    }
+    await stack.onlyNear(bot.id);
     browser = await launchBrowser();
   });
   afterEach(async () => {

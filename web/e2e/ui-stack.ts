@@ -32,6 +32,19 @@ export const stack = {
   resume: () => control('POST', '/control/resume', {}),
   place: (steamId: string, x: number, z: number) =>
     control('POST', '/control/place', { steam_id: steamId, position: { x, y: 0, z } }),
+  /**
+   * A fresh world, paused, with every simulated player but `botId` far out of hearing range, so
+   * the nearby list is predictable. Returns the state before the moves (for the room name).
+   */
+  async onlyNear(botId: string) {
+    await stack.reset();
+    await stack.pause();
+    const state = await stack.state();
+    for (const [i, p] of state.players.filter((p) => p.kind === 'sim').entries()) {
+      if (p.steam_id !== botId) await stack.place(p.steam_id, 40000 + i * 1000, 40000);
+    }
+    return state;
+  },
 };
 
 function base64url(data: string | Buffer): string {

@@ -20,14 +20,7 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
   let n = 0;
 
   beforeAll(async () => {
-    await stack.reset();
-    await stack.pause();
-    const state = await stack.state();
-    room = state.room;
-    // Everyone but one bot far out of hearing range, so the nearby list is predictable.
-    for (const [i, p] of state.players.filter((p) => p.kind === 'sim').entries()) {
-      if (p.steam_id !== bot.id) await stack.place(p.steam_id, 40000 + i * 1000, 40000);
-    }
+    room = (await stack.onlyNear(bot.id)).room;
     browser = await launchBrowser();
   });
   afterEach(async () => {
