@@ -1,5 +1,4 @@
 import { LevelMeter, type LevelListener } from '../services/levelMeter';
-import type { MicProcessing } from '../services/micProcessing';
 import type { SuppressorNode } from '../services/suppressor';
 import type { VoiceSessionDeps } from './sessionDeps';
 
@@ -9,7 +8,9 @@ import type { VoiceSessionDeps } from './sessionDeps';
  * same noise suppression as the published track, so that keyboard and fan noise removed there do
  * not open the microphone either. The clone measures exactly what the published track captures
  * (same device, same engine processing) without asking for the device again. Its readings drive
- * voice activation and the level shown on screen.
+ * voice activation and the level shown on screen. RNNoise runs here only while voice activation
+ * decides by the level: with push-to-talk the level is only shown, and the filter would cost the
+ * game a share of a core all session.
  */
 export class MicMonitor {
   private meter: LevelMeter | null = null;
@@ -25,7 +26,7 @@ export class MicMonitor {
   async start(
     ctx: AudioContext | null,
     captured: MediaStreamTrack | null,
-    processing: MicProcessing,
+    suppress: boolean,
     listener: LevelListener,
   ): Promise<void> {
     this.stop();
@@ -34,7 +35,7 @@ export class MicMonitor {
       await ctx.resume();
       const stream = this.deps.monitorStream(captured);
       this.stream = stream;
-      const suppressor = processing.noiseSuppression ? await this.trySuppressor(ctx) : null;
+      const suppressor = suppress ? await this.trySuppressor(ctx) : null;
       if (this.stream !== stream) return suppressor?.destroy();
       this.suppressor = suppressor;
       const start = this.deps.now();

@@ -117,3 +117,32 @@ describe('a suppressor that cannot load', () => {
     expect(t.session.isTalking()).toBe(true);
   });
 });
+
+describe('the meter’s RNNoise follows the talk mode', () => {
+  it.each<[string, 'vad' | 'ptt', boolean, number]>([
+    ['voice activation decides after RNNoise', 'vad', true, 1],
+    ['push-to-talk only shows the level: no filter for it', 'ptt', true, 0],
+    ['suppression off: never', 'vad', false, 0],
+  ])('%s', async (_name, talkMode, noiseSuppression, meterFilters) => {
+    const t = fakeSession();
+    await t.session.connect('ws://lk', 'tok', '1', { talkMode, noiseSuppression });
+    expect(t.suppressors).toHaveLength(meterFilters);
+    // what others hear is filtered either way
+    expect(t.tracks[0]!.processor instanceof SuppressionProcessor).toBe(noiseSuppression);
+  });
+
+  it('a mode switch re-makes the meter with the filter or without it', async () => {
+    const t = fakeSession();
+    await t.session.connect('ws://lk', 'tok', '1', { talkMode: 'ptt' });
+    expect(t.suppressors).toHaveLength(0);
+    t.session.setTalkMode('vad');
+    await flush();
+    expect(t.suppressors).toHaveLength(1);
+    expect([...t.suppressors[0]!.node.outputs]).toEqual([t.levelNodes.at(-1)]);
+    t.session.setTalkMode('ptt');
+    await flush();
+    expect(t.suppressors[0]!.destroy).toHaveBeenCalled();
+    expect(t.suppressors).toHaveLength(1);
+    expect(t.ctx.sources.at(-1)!.outputs.has(t.levelNodes.at(-1)!)).toBe(true);
+  });
+});

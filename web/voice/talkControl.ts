@@ -183,11 +183,13 @@ export class TalkControl {
   }
 
   setTalkMode(mode: TalkMode): void {
+    const suppressedBefore = this.meterSuppressed();
     this.mode = mode;
     if (mode === 'ptt') {
       this.pttHeld = false;
       void this.setTalking(false).catch(() => undefined);
     }
+    if (this.track && this.meterSuppressed() !== suppressedBefore) void this.startMonitor();
     this.publishStall();
   }
 
@@ -229,10 +231,15 @@ export class TalkControl {
     }
   }
 
+  /** Voice activation measures after RNNoise, so keyboard and fan noise do not open the gate. */
+  private meterSuppressed(): boolean {
+    return this.processing.noiseSuppression && this.mode === 'vad';
+  }
+
   private startMonitor(): Promise<void> {
     // With a processor the SDK's track is the processed one, which falls silent with the gate.
     const captured = this.suppression?.input ?? this.track?.mediaStreamTrack ?? null;
-    return this.monitor.start(this.context.audioContext(), captured, this.processing, {
+    return this.monitor.start(this.context.audioContext(), captured, this.meterSuppressed(), {
       sample: (level, at) => {
         this.vad.sample(level, at);
         this.context.sampled(at);
