@@ -3,8 +3,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, describe, it } from 'node:test';
-import { RoomServiceClient } from 'livekit-server-sdk';
+import type { RoomServiceClient } from 'livekit-server-sdk';
 import { call } from './helpers/http.js';
+import { roomAdmin } from './helpers/roomAdmin.js';
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const crowd = 100;
@@ -85,11 +86,7 @@ describe('a crowd of simulated players', () => {
     const logFrom = fs.statSync(botsLog).size;
     const state = await call('GET', '/control/state');
     const room = String(state.body.room);
-    const rooms = new RoomServiceClient(
-      String(state.body.livekit_url).replace(/^ws/, 'http'),
-      'devkey',
-      'secret',
-    );
+    const rooms = roomAdmin(String(state.body.livekit_url));
     const regulars = (state.body.players as { steam_id: string; kind: string }[])
       .filter((p) => p.kind === 'sim')
       .map((p) => p.steam_id);

@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
 import { after, describe, it } from 'node:test';
-import { RoomServiceClient, TrackType } from 'livekit-server-sdk';
+import { TrackType, type RoomServiceClient } from 'livekit-server-sdk';
 import { call } from './helpers/http.js';
+import { roomAdmin } from './helpers/roomAdmin.js';
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 // Hang guard, not a speed check: a join on a busy machine, with back-off, can take a while.
@@ -34,11 +35,7 @@ describe('a bot dropped by the voice server', () => {
   it('comes back with its voice', { timeout: 3 * deadlineMs }, async () => {
     const state = await call('GET', '/control/state');
     const room = String(state.body.room);
-    const rooms = new RoomServiceClient(
-      String(state.body.livekit_url).replace(/^ws/, 'http'),
-      'devkey',
-      'secret',
-    );
+    const rooms = roomAdmin(String(state.body.livekit_url));
     // Far away from everyone, so no listener of another test is near.
     const added = await call('POST', '/control/players', {
       json: { name: 'Dropped Dora', position: { x: -400_000, z: -400_000 } },

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, describe, it } from 'node:test';
 import { dispose, Room, RoomEvent } from '@livekit/rtc-node';
-import { RoomServiceClient } from 'livekit-server-sdk';
+import { roomAdmin } from './helpers/roomAdmin.js';
 import { call, signIn, type Answer } from './helpers/http.js';
 
 const settle = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -19,11 +19,7 @@ async function playerInCall(name: string) {
     autoSubscribe: false,
     dynacast: false,
   });
-  const rooms = new RoomServiceClient(
-    String(voice.body.url).replace(/^ws/, 'http'),
-    'devkey',
-    'secret',
-  );
+  const rooms = roomAdmin(String(voice.body.url));
   const inRoom = async () =>
     (await rooms.listParticipants(String(voice.body.room))).some(
       (p) => p.identity === user.steam_id,

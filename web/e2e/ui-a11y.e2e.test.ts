@@ -1,9 +1,8 @@
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { focusVisible, seriousFindings } from './a11y';
-import { launchBrowser } from './ui-browser';
-import { signedInPage } from './ui-session';
-import { backendUrl, stack } from './ui-stack';
+import { backendUrl } from './ui-stack';
+import { browserSuite } from './ui-suite';
 
 /**
  * Every screen checked by axe-core (WCAG 2.1 A/AA: names, roles, contrast …) and the main flow
@@ -14,48 +13,13 @@ const bot = { id: '76561199000000001', name: 'Aldric' };
 const wait = { timeout: 60000 };
 
 describe('accessibility of the web client', { timeout: 300_000 }, () => {
-  let browser: Browser;
-  let context: BrowserContext | null = null;
-  let n = 0;
-
-  beforeAll(async () => {
-    await stack.onlyNear(bot.id);
-    browser = await launchBrowser();
-  });
-  afterEach(async () => {
-    await context?.close().catch(() => undefined);
-    context = null;
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await stack.reset().catch(() => undefined);
+  const { freshPage, signedIn, besideBot } = browserSuite({
+    botId: bot.id,
+    namePrefix: 'Tastatur',
+    bypassCSP: true,
   });
 
   const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
-
-  async function freshPage(): Promise<Page> {
-    context = await browser.newContext({ viewport: { width: 480, height: 720 }, bypassCSP: true });
-    const page = await context.newPage();
-    await page.goto(`${backendUrl}/app/`, wait);
-    return page;
-  }
-
-  async function signedIn(): Promise<{ page: Page; steamId: string; name: string }> {
-    n += 1;
-    const name = `Tastatur ${n}`;
-    const session = await signedInPage(browser, name, {}, { bypassCSP: true });
-    context = session.context;
-    return { page: session.page, steamId: session.steamId, name };
-  }
-
-  /** Places the player 10 m from the bot once the backend knows them. */
-  async function besideBot(steamId: string): Promise<void> {
-    await expect
-      .poll(async () => (await stack.state()).players.some((p) => p.steam_id === steamId), wait)
-      .toBe(true);
-    await stack.place(steamId, 0, 0);
-    await stack.place(bot.id, 1000, 0);
-  }
 
   /** Collects the serious and critical findings of each screen under its name. */
   function findingsLog() {
@@ -86,6 +50,7 @@ describe('accessibility of the web client', { timeout: 300_000 }, () => {
   it('finds nothing serious on the wizard, the login card and the signed-in screens', async () => {
     const { found, scan } = findingsLog();
     const first = await freshPage();
+    await first.goto(`${backendUrl}/app/`, wait);
     await first.getByRole('heading', { name: 'Willkommen bei den Brakmoor' }).waitFor(wait);
     await scan(first, 'wizard-welcome');
     for (const step of ['devices', 'talk', 'audio']) {
@@ -95,7 +60,7 @@ describe('accessibility of the web client', { timeout: 300_000 }, () => {
     await button(first, 'Einrichtung abschließen').click();
     await button(first, 'Anmelden').waitFor(wait);
     await scan(first, 'login');
-    await context?.close();
+    await first.context().close();
 
     const { page, steamId } = await signedIn();
     await scan(page, 'main');
@@ -112,6 +77,7 @@ describe('accessibility of the web client', { timeout: 300_000 }, () => {
 
   it('walks the wizard and the call with the keyboard alone, the focus always visible', async () => {
     const first = await freshPage();
+    await first.goto(`${backendUrl}/app/`, wait);
     await first.getByRole('heading', { name: 'Willkommen bei den Brakmoor' }).waitFor(wait);
     for (let step = 0; step < 3; step++) {
       await tabTo(first, 'Weiter');
@@ -120,7 +86,7 @@ describe('accessibility of the web client', { timeout: 300_000 }, () => {
     await tabTo(first, 'Einrichtung abschließen');
     await first.keyboard.press('Enter');
     await tabTo(first, 'Anmelden');
-    await context?.close();
+    await first.context().close();
 
     const { page, steamId } = await signedIn();
     await besideBot(steamId);

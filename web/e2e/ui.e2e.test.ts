@@ -1,8 +1,8 @@
-import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, screenshot } from './ui-browser';
-import { signedInPage } from './ui-session';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { screenshot } from './ui-browser';
 import { backendUrl, microphoneMuted, stack } from './ui-stack';
+import { browserSuite } from './ui-suite';
 
 /**
  * The browser client against the running local stack, driven as a new user would. Every test
@@ -14,49 +14,15 @@ const bot = { id: '76561199000000001', name: 'Aldric' };
 const wait = { timeout: 60000 };
 
 describe('web client in Chromium against the local stack', { timeout: 300_000 }, () => {
-  let browser: Browser;
-  let room: string;
-  let context: BrowserContext | null = null;
-  let n = 0;
-
-  beforeAll(async () => {
-    room = (await stack.onlyNear(bot.id)).room;
-    browser = await launchBrowser();
-  });
-  afterEach(async () => {
-    await context?.close().catch(() => undefined);
-    context = null;
-  });
-  afterAll(async () => {
-    await browser?.close();
-    await stack.reset().catch(() => undefined);
-  });
+  const suite = browserSuite({ botId: bot.id, namePrefix: 'Probe' });
+  const { freshPage, signedIn } = suite;
 
   const button = (page: Page, name: string | RegExp) =>
     page.getByRole('button', { name, exact: true });
 
-  /** A fresh profile on a page of the app, nobody signed in. */
-  async function freshPage(): Promise<Page> {
-    context = await browser.newContext({ viewport: { width: 480, height: 720 } });
-    return context.newPage();
-  }
-
-  /** A player of this test's own, signed in; `settings` are stored before the first load. */
-  async function signedIn(settings: Parameters<typeof signedInPage>[2] = {}) {
-    n += 1;
-    const name = `Probe ${n}`;
-    const session = await signedInPage(browser, name, settings);
-    context = session.context;
-    return { ...session, name };
-  }
-
   /** Puts the player beside the bot (10 m) and connects voice. */
   async function inCall(page: Page, steamId: string): Promise<void> {
-    await expect
-      .poll(async () => (await stack.state()).players.some((p) => p.steam_id === steamId), wait)
-      .toBe(true);
-    await stack.place(steamId, 0, 0);
-    await stack.place(bot.id, 1000, 0);
+    await suite.besideBot(steamId);
     await button(page, 'Voice verbinden').click();
     await button(page, 'Voice trennen').waitFor(wait);
   }
@@ -109,7 +75,7 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
   it('connects voice and lists the nearby bot with its distance and volume', async () => {
     const { page, steamId } = await signedIn();
     await inCall(page, steamId);
-    await expect.poll(() => microphoneMuted(room, steamId), wait).toBe(true);
+    await expect.poll(() => microphoneMuted(suite.room(), steamId), wait).toBe(true);
     const row = page.locator('.nearby-row', { hasText: bot.name });
     await row.waitFor(wait);
     // 10 m gives a distance gain of 0.875: that is what is heard, apart from the slider's 100 %.
@@ -137,16 +103,16 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
   it('opens the microphone while the talk button is held', async () => {
     const { page, steamId } = await signedIn();
     await inCall(page, steamId);
-    await expect.poll(() => microphoneMuted(room, steamId), wait).toBe(true);
+    await expect.poll(() => microphoneMuted(suite.room(), steamId), wait).toBe(true);
     const talk = button(page, 'R halten');
     await talk.hover();
     await page.mouse.down();
     await button(page, 'Am Sprechen…').waitFor(wait);
-    await expect.poll(() => microphoneMuted(room, steamId), wait).toBe(false);
+    await expect.poll(() => microphoneMuted(suite.room(), steamId), wait).toBe(false);
     await screenshot(page, 'talking');
     await page.mouse.up();
     await button(page, 'R halten').waitFor(wait);
-    await expect.poll(() => microphoneMuted(room, steamId), wait).toBe(true);
+    await expect.poll(() => microphoneMuted(suite.room(), steamId), wait).toBe(true);
   });
 
   it('keeps a settings change across a reload', async () => {

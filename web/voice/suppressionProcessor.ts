@@ -29,6 +29,8 @@ export class SuppressionProcessor implements TrackProcessor<
 > {
   readonly name = 'rnnoise';
   processedTrack?: MediaStreamTrack;
+  /** The microphone as captured, before suppression (the SDK hands in a new one on restarts). */
+  input: MediaStreamTrack | null = null;
   private chain: Chain | null = null;
   private idle = true;
   private idleTimer: ReturnType<typeof setTimeout> | undefined;
@@ -37,9 +39,6 @@ export class SuppressionProcessor implements TrackProcessor<
     private readonly ctx: AudioContext,
     private readonly createSuppressor: CreateSuppressor,
   ) {}
-
-  /** The microphone as captured, before suppression (the SDK hands in a new one on restarts). */
-  input: MediaStreamTrack | null = null;
 
   async init(options: { track: MediaStreamTrack }): Promise<void> {
     this.release();

@@ -109,7 +109,7 @@ async function visit(slot: Slot): Promise<void> {
       () => visit.stop(),
     );
     await finishesWithin(over, leaveDeadlineMs);
-    if (slot.wanted) retryLater(slot, (err as Error).message);
+    if (slot.wanted) failed(slot, (err as Error).message);
   }
 }
 
@@ -117,7 +117,7 @@ function dropped(slot: Slot, visit: BotVisit): void {
   if (slot.visit !== visit) return;
   slot.visit = undefined;
   void retire(slot.steamId, visit);
-  if (slot.wanted && !stopping) retryLater(slot, 'dropped by the room');
+  if (slot.wanted && !stopping) failed(slot, 'dropped by the room');
 }
 
 /**
@@ -130,26 +130,22 @@ function rejoin(slot: Slot): void {
   if (!visit || slot.joining) return;
   slot.visit = undefined;
   void retire(slot.steamId, visit);
-  retryLater(slot);
+  report({ kind: 'rejoining', steamId: slot.steamId, retryInS: retryLater(slot) });
 }
 
-/**
- * 1, 2, 4 … 30 s between tries, for as long as the player exists. Without an error, the bot lost
- * its voice while it seemed to be in the room.
- */
-function retryLater(slot: Slot, error?: string): void {
+function failed(slot: Slot, error: string): void {
+  report({ kind: 'failed', steamId: slot.steamId, error, retryInS: retryLater(slot) });
+}
+
+/** 1, 2, 4 … 30 s between tries, for as long as the player exists; returns the wait in seconds. */
+function retryLater(slot: Slot): number {
   const retryInS = Math.min(30, 2 ** slot.failures);
   slot.failures++;
-  const steamId = slot.steamId;
-  report(
-    error === undefined
-      ? { kind: 'rejoining', steamId, retryInS }
-      : { kind: 'failed', steamId, error, retryInS },
-  );
   slot.retryTimer = setTimeout(() => {
     slot.retryTimer = undefined;
     enqueue(slot);
   }, retryInS * 1000);
+  return retryInS;
 }
 
 /** Lets go of a visit; the same player's next visit waits for that, but never past the deadline. */

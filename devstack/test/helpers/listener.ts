@@ -1,4 +1,3 @@
-import { RoomServiceClient } from 'livekit-server-sdk';
 import {
   AudioStream,
   Room,
@@ -8,6 +7,7 @@ import {
   type RemoteTrack,
   type RemoteTrackPublication,
 } from '@livekit/rtc-node';
+import { roomAdmin } from './roomAdmin.js';
 
 export interface Heard {
   /** Name the bot joined with. */
@@ -67,7 +67,7 @@ function analyse(samples: Int16Array, rate: number): { peakRms: number; dominant
 
 /** Waits until an identity has left the room, as the server sees it. */
 export async function leavesRoom(url: string, room: string, identity: string): Promise<void> {
-  const rooms = new RoomServiceClient(url.replace(/^ws/, 'http'), 'devkey', 'secret');
+  const rooms = roomAdmin(url);
   for (const until = Date.now() + joinMs; Date.now() < until;) {
     if (!(await rooms.listParticipants(room)).some((p) => p.identity === identity)) return;
     await new Promise((resolve) => setTimeout(resolve, 100));
