@@ -35,6 +35,8 @@ export interface MixContext {
   /** The audio graph of the connection; null before connect and after release. */
   audio(): { ctx: AudioContext; master: GainNode } | null;
   report(text: string): void;
+  /** The first voice is received, or the last one went. */
+  voicesPresent(present: boolean): void;
 }
 
 /**
@@ -147,6 +149,7 @@ export class RemoteMix {
     this.pendingAttach.delete(identity);
     const record = newRemoteVoice(identity, track, el);
     this.voices.set(identity, record);
+    if (this.voices.size === 1) this.context.voicesPresent(true);
     wireChain(audio.ctx, audio.master, record);
     this.applyProximity();
     this.context.report(subscribedStatus(identity, this.voices.size, this.interest.members.size));
@@ -159,6 +162,7 @@ export class RemoteMix {
       disconnectChain(record);
       removeHiddenElement(record.track, record.audioEl);
       this.voices.delete(identity);
+      if (this.voices.size === 0) this.context.voicesPresent(false);
     }
     this.publish();
   }

@@ -41,7 +41,8 @@ describe('VoiceSession.connect', () => {
     expect(t.session.isTalking()).toBe(false);
     expect(t.session.connected).toBe(true);
     expect(t.ctx.gains[0]!.outputs.has(t.ctx.destination)).toBe(true);
-    expect(t.timers.size).toBe(1);
+    // push-to-talk with nothing reading the level: no meter, so no watch of it either
+    expect(t.timers.size).toBe(0);
     expect(t.statuses).toEqual([
       'Connected as 7656 · room peers: 1 · interest ≤125m · PTT · falloff + 3D pan (0–100m)',
     ]);
@@ -57,7 +58,7 @@ describe('VoiceSession.connect', () => {
 
   it('asks for the chosen microphone only when one is set', async () => {
     const t = fakeSession();
-    await t.session.connect('ws://lk', 'tok', '1', { microphoneId: ' mic-9 ' });
+    await t.session.connect('ws://lk', 'tok', '1', { microphoneId: ' mic-9 ', talkMode: 'vad' });
     expect(t.deps.createLocalAudioTrack).toHaveBeenCalledWith({
       autoGainControl: true,
       echoCancellation: true,
@@ -151,6 +152,7 @@ describe('VoiceSession.setMicrophone and setOutputDevice', () => {
 
   it('rejects without a status when the new device fails, the old track already stopped', async () => {
     const t = fakeSession();
+    t.session.setLevelWatched(true);
     await t.session.connect('ws://lk', 'tok', '1');
     const statuses = t.statuses.length;
     vi.mocked(t.deps.createLocalAudioTrack).mockRejectedValueOnce(new Error('NotReadableError'));

@@ -139,6 +139,7 @@ describe('the meter’s RNNoise follows the talk mode', () => {
     await flush();
     expect(t.suppressors).toHaveLength(1);
     expect([...t.suppressors[0]!.node.outputs]).toEqual([t.levelNodes.at(-1)]);
+    t.session.setLevelWatched(true);
     t.session.setTalkMode('ptt');
     await flush();
     expect(t.suppressors[0]!.destroy).toHaveBeenCalled();

@@ -105,8 +105,8 @@ describe('VoiceSession remote voices', () => {
     expect(record.audioEl.volume).toBe(0);
     expect(record.audioEl.style.display).toBe('none');
     expect(record.audioEl.parentElement).toBe(document.body);
-    const source = t.ctx.sources.at(-1)!;
-    expect(source.stream).toEqual({ id: 'stream' });
+    // (the other source is the microphone meter, which a received voice starts)
+    expect(t.ctx.sources.map((s) => s.stream)).toContainEqual({ id: 'stream' });
     const panner = t.ctx.panners[0];
     expect(panner!.panningModel).toBe('equalpower');
     expect(panner!.rolloffFactor).toBe(0);

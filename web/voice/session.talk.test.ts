@@ -1,9 +1,11 @@
 // @vitest-environment jsdom
+import { RoomEvent } from 'livekit-client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { levelFromTimeDomain } from '../services/level';
 import { LEVEL_NO_INPUT } from '../services/levelWindow';
 import { vadDecision } from './talkGate';
 import { STATUS_LEVEL_RESUMED, STATUS_LEVEL_STALLED } from './vadLoop';
+import { FakeRemoteTrack } from './test-support/fakeRoom';
 import { fakeSession, flush } from './test-support/fakeSession';
 
 afterEach(() => vi.restoreAllMocks());
@@ -87,6 +89,8 @@ describe('VoiceSession talk gating on level readings', () => {
 
   it('reports the level in push-to-talk mode but never opens on it', async () => {
     const t = await vadSession('ptt');
+    t.session.setLevelWatched(true);
+    await flush();
     t.level(1, 100);
     await flush();
     expect(t.session.getLocalLevel()).toBe(1);
@@ -250,5 +254,92 @@ describe('VoiceSession voice activation fails closed', () => {
     t.level(0, 400);
     await flush();
     expect(t.state()).toEqual(CLOSED);
+  });
+});
+
+describe('the microphone meter runs only while something reads it', () => {
+  type Setup = { talkMode: 'vad' | 'ptt'; watched?: boolean; voice?: boolean };
+  /** A connected session as set up; `metering` tells whether a level processor is live. */
+  async function session({ talkMode, watched = false, voice = false }: Setup) {
+    const t = fakeSession();
+    const publication = t.room.join('b').publish();
+    t.session.setLevelWatched(watched);
+    await t.session.connect('ws://lk', 'tok', 'me', { talkMode });
+    t.session.updateWorld([
+      { steam_id: 'me', position: { x: 0, y: 0, z: 0 } },
+      { steam_id: 'b', position: { x: 2000, y: 0, z: 0 } },
+    ]);
+    const track = new FakeRemoteTrack();
+    const participant = t.room.remoteParticipants.get('b');
+    const receive = async (on: boolean) => {
+      const event = on ? RoomEvent.TrackSubscribed : RoomEvent.TrackUnsubscribed;
+      t.room.emit(event, track, publication, participant);
+      await flush();
+    };
+    if (voice) await receive(true);
+    await flush();
+    const metering = () =>
+      t.levelNodes.length > 0 && !t.levelNodes.at(-1)!.port.sent.includes('stop');
+    return { ...t, receive, metering };
+  }
+
+  it.each<[string, Setup, boolean]>([
+    ['push-to-talk with nothing reading the level: no meter', { talkMode: 'ptt' }, false],
+    ['push-to-talk with the settings sheet open', { talkMode: 'ptt', watched: true }, true],
+    [
+      'push-to-talk with a voice received (it paces talking)',
+      { talkMode: 'ptt', voice: true },
+      true,
+    ],
+    ['voice activation always', { talkMode: 'vad' }, true],
+  ])('%s', async (_name, setup, running) => {
+    const t = await session(setup);
+    expect(t.metering()).toBe(running);
+    expect(vi.mocked(t.deps.monitorStream).mock.calls.length > 0).toBe(running);
+  });
+
+  it('starts and stops with what reads it, and leaves no level behind', async () => {
+    const t = await session({ talkMode: 'ptt' });
+    t.session.setLevelWatched(true);
+    await flush();
+    expect(t.metering()).toBe(true);
+    t.level(0.4, 40);
+    t.session.setLevelWatched(false);
+    await flush();
+    expect(t.metering()).toBe(false);
+    expect(t.monitorTrack.stop).toHaveBeenCalled();
+    expect(t.session.state.getSnapshot().localLevel).toBe(0);
+
+    await t.receive(true);
+    expect(t.metering()).toBe(true);
+    await t.receive(false);
+    expect(t.metering()).toBe(false);
+
+    t.session.setTalkMode('vad');
+    await flush();
+    expect(t.metering()).toBe(true);
+    t.session.setTalkMode('ptt');
+    await flush();
+    expect(t.metering()).toBe(false);
+    // no fail-closed watch without a meter: nothing is reported however long it stays off
+    t.tick(10_000);
+    expect(t.statuses).not.toContain(STATUS_LEVEL_STALLED);
+  });
+
+  it('voice activation fails closed once it has a meter again after push-to-talk', async () => {
+    const t = await session({ talkMode: 'ptt' });
+    t.tick(5000);
+    t.session.setTalkMode('vad');
+    await flush();
+    // the watch starts with the meter: no stall is reported for the time it was off
+    t.tick(5100);
+    expect(t.statuses).not.toContain(STATUS_LEVEL_STALLED);
+    t.level(0.5, 20);
+    await flush();
+    expect(t.session.isTalking()).toBe(true);
+    t.tick(t.clock.now + 501);
+    await flush();
+    expect(t.session.isTalking()).toBe(false);
+    expect(t.statuses.at(-1)).toBe(STATUS_LEVEL_STALLED);
   });
 });

@@ -79,6 +79,7 @@ export class VoiceSession {
       document: deps.document,
       audio: () => this.graph.live,
       report,
+      voicesPresent: (present) => void this.talk.setVoicesNear(present),
     });
   }
 
@@ -262,6 +263,11 @@ export class VoiceSession {
   setLevelReadout(on: boolean): void {
     this.levelReadout = on;
     if (!on) this.voiceState.set({ remoteLevels: [] });
+  }
+
+  /** The settings sheet shows the microphone's level, or no longer does. */
+  setLevelWatched(on: boolean): void {
+    void this.talk.watchLevel(on);
   }
 
   getRemoteLevels(): RemoteLevel[] {

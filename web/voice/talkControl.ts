@@ -1,5 +1,6 @@
 import { Track, type LocalAudioTrack, type LocalParticipant } from 'livekit-client';
 import { DEFAULT_MIC_PROCESSING, type MicProcessing } from '../services/micProcessing';
+import { meterPlan, type MeterPlan } from './meterPlan';
 import { MicMonitor } from './micMonitor';
 import { processingSteps } from './micProcessingSteps';
 import { DEFAULT_VAD_THRESHOLD, clamp, micCaptureOptions, trimmedId } from './roomOptions';
@@ -35,6 +36,12 @@ export class TalkControl {
   private micDeviceId = '';
   private processing: MicProcessing = DEFAULT_MIC_PROCESSING;
   private localLevel = 0;
+  /** The settings sheet shows the level. */
+  private levelWatched = false;
+  /** Received voices' talking state is read at every level reading. */
+  private voicesNear = false;
+  /** What the meter runs as now. */
+  private meterAs: MeterPlan = 'off';
   private readonly monitor: MicMonitor;
   private readonly vad: VadLoop;
 
@@ -85,12 +92,23 @@ export class TalkControl {
     return this.vad.isStalled();
   }
 
-  /** Creates and publishes the microphone track, starts metering, and closes the gate. */
+  /** Creates and publishes the microphone track, starts metering if needed, and closes the gate. */
   async open(): Promise<void> {
     await this.publishNewTrack();
-    await this.startMonitor();
+    await this.syncMeter(true);
     await this.setTalking(false);
-    this.vad.start();
+  }
+
+  /** The level is on screen (or no longer): the meter runs for it even with push-to-talk. */
+  watchLevel(on: boolean): Promise<void> {
+    this.levelWatched = on;
+    return this.syncMeter();
+  }
+
+  /** Received voices came or all went: their talking state needs the meter's readings. */
+  setVoicesNear(on: boolean): Promise<void> {
+    this.voicesNear = on;
+    return this.syncMeter();
   }
 
   /** Replaces the published track with one of `deviceId`, keeping the gate as it was. */
@@ -112,7 +130,7 @@ export class TalkControl {
       this.suppression = null;
     }
     await this.publishNewTrack();
-    await this.startMonitor();
+    await this.syncMeter(true);
     await this.setTalking(wasTalking);
   }
 
@@ -131,13 +149,14 @@ export class TalkControl {
     }
     if (steps.reacquire) await track.restartTrack(micCaptureOptions(this.micDeviceId, next));
     if (steps.processor === 'attach') await this.attachSuppressor(track);
-    if (steps.reacquire) await this.startMonitor();
+    await this.syncMeter(steps.reacquire);
   }
 
   /** Stops metering and the loop, closes and stops the track. */
   async close(): Promise<void> {
     this.vad.stop();
     this.monitor.stop();
+    this.meterAs = 'off';
     await this.setTalking(false);
     this.track?.stop();
     this.track = null;
@@ -183,13 +202,12 @@ export class TalkControl {
   }
 
   setTalkMode(mode: TalkMode): void {
-    const suppressedBefore = this.meterSuppressed();
     this.mode = mode;
     if (mode === 'ptt') {
       this.pttHeld = false;
       void this.setTalking(false).catch(() => undefined);
     }
-    if (this.track && this.meterSuppressed() !== suppressedBefore) void this.startMonitor();
+    void this.syncMeter();
     this.publishStall();
   }
 
@@ -231,15 +249,34 @@ export class TalkControl {
     }
   }
 
-  /** Voice activation measures after RNNoise, so keyboard and fan noise do not open the gate. */
-  private meterSuppressed(): boolean {
-    return this.processing.noiseSuppression && this.mode === 'vad';
+  /**
+   * Starts, re-makes or stops the meter when its plan changed, or re-makes it on a `recaptured`
+   * microphone. The fail-closed watch of voice activation runs exactly while the meter does.
+   */
+  private async syncMeter(recaptured = false): Promise<void> {
+    const plan = meterPlan({
+      hasTrack: this.track !== null,
+      talkMode: this.mode,
+      noiseSuppression: this.processing.noiseSuppression,
+      levelWatched: this.levelWatched,
+      voicesNear: this.voicesNear,
+    });
+    if (plan === this.meterAs && !(recaptured && plan !== 'off')) return;
+    this.meterAs = plan;
+    if (plan === 'off') {
+      this.vad.stop();
+      this.monitor.stop();
+      this.setLevel(0);
+      return;
+    }
+    await this.startMonitor(plan === 'suppressed');
+    if (this.meterAs !== 'off' && !this.vad.running) this.vad.start();
   }
 
-  private startMonitor(): Promise<void> {
+  private startMonitor(suppressed: boolean): Promise<void> {
     // With a processor the SDK's track is the processed one, which falls silent with the gate.
     const captured = this.suppression?.input ?? this.track?.mediaStreamTrack ?? null;
-    return this.monitor.start(this.context.audioContext(), captured, this.meterSuppressed(), {
+    return this.monitor.start(this.context.audioContext(), captured, suppressed, {
       sample: (level, at) => {
         this.vad.sample(level, at);
         this.context.sampled(at);

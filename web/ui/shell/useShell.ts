@@ -57,6 +57,7 @@ export function useShell(deps: ShellDeps) {
   const { logout, expire } = useSignOut(deps, connection, setUser, login.showError);
   useLateParts(lateRef, devices.fallback, expire);
   useEffect(() => () => void connection.drop(), [connection]);
+  useEffect(() => connection.watchLevel(settingsOpen), [connection, settingsOpen]);
 
   return {
     ...{ settings, pttStatus, user, login, updater, speaker, offline, devices },

@@ -28,6 +28,8 @@ export class VoiceConnection {
   private connecting = false;
   private retrier: Retrier | null = null;
   private grace: ReturnType<typeof setTimeout> | undefined;
+  /** The settings sheet, which shows the microphone's level, is open. */
+  private levelWatched = false;
 
   constructor(private readonly env: VoiceEnvironment) {}
 
@@ -48,6 +50,12 @@ export class VoiceConnection {
   }
 
   /** Error line and status text cleared (signing out). */
+  /** The microphone's level is on screen, or no longer: this and every later session hear of it. */
+  watchLevel(on: boolean): void {
+    this.levelWatched = on;
+    this.current?.setLevelWatched(on);
+  }
+
   clearMessages(): void {
     this.update({ error: null, connectFailed: false, statusText: null });
   }
@@ -170,6 +178,7 @@ export class VoiceConnection {
     const settings = this.env.settings();
     const fallback = this.env.fallback();
     session.setLevelReadout(settings.debug);
+    session.setLevelWatched(this.levelWatched);
     await session.connect(token.url, token.token, user.steam_id, {
       spatial3d: settings.spatial3d,
       // A device that went away during an earlier call stays replaced by the default.

@@ -67,6 +67,7 @@ export class FakeSession implements VoiceSessionApi {
   });
   subscribedCount = () => this.nearby.length;
   setLevelReadout = vi.fn();
+  setLevelWatched = vi.fn();
   link: ((event: VoiceLinkEvent) => void) | null = null;
   watchLink = vi.fn((listener: (event: VoiceLinkEvent) => void) => {
     this.link = listener;

@@ -31,6 +31,8 @@ export interface VoiceSessionApi {
   subscribedCount(): number;
   /** The remote level read-out is shown (debug mode): only then does the state renew it. */
   setLevelReadout(on: boolean): void;
+  /** The microphone's level is on screen: only then does push-to-talk measure it. */
+  setLevelWatched(on: boolean): void;
   /** Talking, levels and the nearby list, pushed on every change. */
   readonly state: VoiceStateSource;
   watchLink(listener: (event: VoiceLinkEvent) => void): void;
