@@ -102,20 +102,35 @@ export async function signIn(name) {
 
 let nextPort = 9300 + Math.floor(Math.random() * 400);
 
-/** The desktop host and `chromium --app` on the stack's copy of the same client. */
-export const subjects = {
-  host: {
-    name: 'host',
+/** A build of the desktop host at `binary`, measured under `name`. */
+function hostBuild(name, binary) {
+  return {
+    name,
     launch(group, extraFlags = []) {
       const port = nextPort++;
-      const child = group.start(path.join(root, 'build/host/brakmoor-voice'), [], {
+      const child = group.start(binary, [], {
         XDG_DATA_HOME: mkdtempSync(path.join(group.scratch, 'host-')),
         QTWEBENGINE_REMOTE_DEBUGGING: String(port),
         QTWEBENGINE_CHROMIUM_FLAGS: [...mediaFlags, ...extraFlags].join(' '),
       });
       return { child, port };
     },
-  },
+  };
+}
+
+/**
+ * A subject by its name on the command line: "host", "chromium", or "NAME=PATH" for another
+ * build of the host (e.g. the one before a change, to measure it beside this one).
+ */
+export function subjectNamed(spec) {
+  if (subjects[spec]) return subjects[spec];
+  const other = /^([a-z][\w-]*)=(.+)$/.exec(spec);
+  return other ? hostBuild(other[1], path.resolve(other[2])) : undefined;
+}
+
+/** The desktop host and `chromium --app` on the stack's copy of the same client. */
+export const subjects = {
+  host: hostBuild('host', path.join(root, 'build/host/brakmoor-voice')),
   chromium: {
     name: 'chromium',
     launch(group, extraFlags = []) {

@@ -4,7 +4,7 @@
 // within the time limit. Prints each attempt's outcome with what the page showed, then the count.
 import { spawn } from 'node:child_process';
 import { sleep } from './startup-lib.mjs';
-import { Group, arrange, loadAverage, openClient, publishing, remoteVoicesExpression, signIn, startStack, subjects, until } from './call-lib.mjs';
+import { Group, arrange, loadAverage, openClient, publishing, remoteVoicesExpression, signIn, startStack, subjectNamed, until } from './call-lib.mjs';
 import { clickButton, hasButton } from './soak-lib.mjs';
 
 const option = (name, fallback) => {
@@ -15,9 +15,9 @@ const attempts = Number(option('--attempts', 10));
 const voices = Number(option('--voices', 20));
 const busy = Number(option('--busy', 2));
 const limitS = Number(option('--limit', 60));
-const subject = subjects[option('--subject', 'host')];
+const subject = subjectNamed(option('--subject', 'host'));
 if (!(attempts > 0) || !(voices >= 0) || !(busy >= 0) || !subject) {
-  console.error('usage: connect-under-load [--attempts N (10)] [--voices N (20)] [--busy N (2)] [--limit S (60)] [--subject host|chromium]');
+  console.error('usage: connect-under-load [--attempts N (10)] [--voices N (20)] [--busy N (2)] [--limit S (60)] [--subject host|chromium|NAME=HOST_BINARY]');
   process.exit(2);
 }
 

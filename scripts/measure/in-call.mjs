@@ -3,7 +3,7 @@
 // roaming within 100 m; per run the CPU of the whole process tree (% of one core, from /proc) and
 // its PSS at start and end, visible and then minimised, and the host/Chromium ratios.
 import { readFileSync, readdirSync } from 'node:fs';
-import { descendants, pssMiB, sleep } from './startup-lib.mjs';
+import { descendants, kindOf, pssMiB, sleep } from './startup-lib.mjs';
 import { treeCpuS } from './soak-lib.mjs';
 import {
   Group,
@@ -16,7 +16,7 @@ import {
   restore,
   signIn,
   startStack,
-  subjects,
+  subjectNamed,
   until,
 } from './call-lib.mjs';
 
@@ -26,25 +26,22 @@ const option = (name, fallback) => {
 };
 const seconds = Number(option('--seconds', 30));
 const counts = String(option('--voices', '0,5,20')).split(',').map(Number);
-const order = String(option('--subjects', 'host,chromium')).split(',');
+const order = String(option('--subjects', 'host,chromium')).split(',').map(subjectNamed);
+// Every other subject's CPU is given as a ratio of this one's, in the same run.
+const anchor = String(option('--anchor', 'chromium'));
 const settleS = Number(option('--settle', 10));
 // Stored settings for both programs, e.g. '{"noiseSuppression":false}' to see what RNNoise costs.
 const settings = JSON.parse(option('--settings', '{}'));
-if (!(seconds > 0) || counts.some((n) => !(n >= 0)) || order.some((s) => !subjects[s])) {
-  console.error('usage: in-call [--seconds S (30, per phase)] [--voices 0,5,20] [--subjects host,chromium] [--settle S] [--settings JSON]');
+if (!(seconds > 0) || counts.some((n) => !(n >= 0)) || order.some((s) => !s)) {
+  console.error(
+    'usage: in-call [--seconds S (30, per phase)] [--voices 0,5,20] [--subjects host,chromium,NAME=HOST_BINARY] ' +
+      '[--anchor chromium] [--settle S] [--settings JSON]',
+  );
   process.exit(2);
 }
 
 const group = new Group();
 for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => (group.stopAll(), process.exit(130)));
-
-/** The kind of a process of the tree: browser, renderer (the host's show as zygote), gpu, audio, network … */
-function kindOf(p) {
-  const cmd = readFileSync(`/proc/${p}/cmdline`, 'utf8');
-  const type = /--type=([a-z-]+)/.exec(cmd)?.[1] ?? 'browser';
-  const service = /--utility-sub-type=[a-z_]+\.mojom\.([A-Za-z]+)/.exec(cmd)?.[1];
-  return service ? service.replace(/Service$/, '').toLowerCase() : type;
-}
 
 /** CPU seconds so far of each thread of the tree, keyed "kind/thread name" (pools counted as one). */
 function cpuByThread(pid) {
@@ -127,27 +124,28 @@ const line = (r) =>
 
 try {
   const most = Math.max(...counts);
-  console.log(`in-call: ${order.join(' and ')} in turn, N = ${counts.join(', ')} near voices, ${seconds} s visible + ${seconds} s minimised each, settings ${JSON.stringify(settings)}`);
+  console.log(`in-call: ${order.map((s) => s.name).join(' and ')} in turn, N = ${counts.join(', ')} near voices, ${seconds} s visible + ${seconds} s minimised each, settings ${JSON.stringify(settings)}`);
   await startStack(group, Math.max(most, 1));
   const account = await signIn('Messung Mara');
   const results = [];
   for (const voices of counts) {
-    for (const name of order) {
-      const r = await run(subjects[name], account, voices);
+    for (const subject of order) {
+      const r = await run(subject, account, voices);
       console.log(line(r));
       results.push(r);
     }
   }
-  console.log('\nhost / chromium CPU ratios (same run, interleaved):');
+  console.log(`\nCPU ratios against ${anchor} (same run, interleaved):`);
   for (const voices of counts) {
-    const host = results.find((r) => r.subject === 'host' && r.voices === voices);
-    const chromium = results.find((r) => r.subject === 'chromium' && r.voices === voices);
-    if (!host || !chromium) continue;
-    console.log(
-      `  N=${String(voices).padStart(2)}: visible ${f(host.visible.cpu / chromium.visible.cpu, 2)}, ` +
-        `minimised ${f(host.hidden.cpu / chromium.hidden.cpu, 2)}; ` +
-        `PSS growth host ${f(host.hidden.pssEnd - host.visible.pssStart)} MiB, chromium ${f(chromium.hidden.pssEnd - chromium.visible.pssStart)} MiB`,
-    );
+    const base = results.find((r) => r.subject === anchor && r.voices === voices);
+    if (!base) continue;
+    for (const r of results.filter((r) => r.subject !== anchor && r.voices === voices)) {
+      console.log(
+        `  N=${String(voices).padStart(2)} ${r.subject} / ${anchor}: visible ${f(r.visible.cpu / base.visible.cpu, 2)}, ` +
+          `minimised ${f(r.hidden.cpu / base.hidden.cpu, 2)}; ` +
+          `PSS growth ${r.subject} ${f(r.hidden.pssEnd - r.visible.pssStart)} MiB, ${anchor} ${f(base.hidden.pssEnd - base.visible.pssStart)} MiB`,
+      );
+    }
   }
 } finally {
   group.stopAll();

@@ -10,7 +10,7 @@ import { createRequire } from 'node:module';
 import http from 'node:http';
 import path from 'node:path';
 import { root, sleep } from './startup-lib.mjs';
-import { Group, call, base, loadAverage, openClient, percentile, remoteVoicesExpression, signIn, startStack, subjects, until } from './call-lib.mjs';
+import { Group, call, base, loadAverage, openClient, percentile, remoteVoicesExpression, signIn, startStack, subjectNamed, until } from './call-lib.mjs';
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -18,7 +18,7 @@ const option = (name, fallback) => {
 };
 const bursts = Number(option('--bursts', 60));
 const entries = Number(option('--entries', 20));
-const order = String(option('--subjects', 'host,chromium')).split(',');
+const order = String(option('--subjects', 'host,chromium')).split(',').map(subjectNamed);
 const variants = String(option('--variants', 'default,hint0')).split(',');
 // Extra engine switches for both listeners, e.g. --flags '--audio-buffer-size=512'.
 const extraFlags = String(option('--flags', '')).split(' ').filter(Boolean);
@@ -26,8 +26,8 @@ const receiverSettings = {
   default: { playoutDelayHint: null, jitterBufferTarget: null },
   hint0: { playoutDelayHint: 0, jitterBufferTarget: 0 },
 };
-if (!(bursts > 0) || order.some((s) => !subjects[s]) || variants.some((v) => !receiverSettings[v])) {
-  console.error('usage: latency [--bursts N (60)] [--entries N (20)] [--subjects host,chromium] [--variants default,hint0] [--flags SWITCHES]');
+if (!(bursts > 0) || order.some((s) => !s) || variants.some((v) => !receiverSettings[v])) {
+  console.error('usage: latency [--bursts N (60)] [--entries N (20)] [--subjects host,chromium,NAME=HOST_BINARY] [--variants default,hint0] [--flags SWITCHES]');
   process.exit(2);
 }
 
@@ -172,7 +172,7 @@ function report(r) {
 }
 
 try {
-  console.log(`latency: ${bursts} bursts and ${entries} range entries per listener, listeners ${order.join(', ')}, receiver settings ${variants.join(', ')}`);
+  console.log(`latency: ${bursts} bursts and ${entries} range entries per listener, listeners ${order.map((s) => s.name).join(', ')}, receiver settings ${variants.join(', ')}`);
   await startStack(group, 0, { BRAKMOOR_NO_BOTS: '1' });
   const listener = await signIn('Messung Mara');
   const talkerAccount = await signIn('Messung Tala');
@@ -180,7 +180,7 @@ try {
   const { browser, page: talker } = await startTalker(talkerAccount);
   try {
     for (const variant of variants) {
-      for (const name of order) report(await measure(subjects[name], variant, listener, talker, talkerAccount));
+      for (const subject of order) report(await measure(subject, variant, listener, talker, talkerAccount));
     }
   } finally {
     offline();

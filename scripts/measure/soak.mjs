@@ -1,12 +1,13 @@
 // The soak itself (see ./soak, which provides the X display and window manager): the local
 // stack with 100 simulated players, the real host signed in with voice connected, 30 talking
-// players within 100 m and the rest far away; readings every interval, minimised, then visible.
+// players within 100 m and the rest far away and silent; readings every interval, minimised,
+// then visible.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { pssMiB, root, sleep } from './startup-lib.mjs';
+import { pssByKind, root, sleep } from './startup-lib.mjs';
 import { backend, clickButton, connectPage, hasButton, slope, treeCpuS } from './soak-lib.mjs';
 
 const option = (name, fallback) => {
@@ -52,7 +53,7 @@ async function until(what, check, timeoutMs) {
 
 async function startStack() {
   startGroup(path.join(root, 'devstack/up.sh'), [], {
-    BRAKMOOR_SIM_PLAYERS: String(players),
+    BRAKMOOR_SIM_PLAYERS: '0',
     BRAKMOOR_NO_UPDATES: '1',
     BRAKMOOR_DATA_DIR: path.join(scratch, 'stack'),
   });
@@ -90,26 +91,32 @@ async function startHost(token, name) {
   return { host, page };
 }
 
-/** 30 simulated players within 10–30 m of the listener (so their roaming keeps them inside 100 m), the rest 400–900 m away. */
-async function arrange(steamId) {
+/**
+ * Adds the 100 simulated players around the listener: 30 talking within 10–30 m (so their
+ * roaming keeps them inside 100 m), the other 70 far away (400–900 m) and silent, as players
+ * who are in the room but not talking. Silent bots send nothing, so the machine's cores go to
+ * the host and the voices it hears rather than to 70 encoders nobody listens to. Three of every
+ * ten are talkers, so each bot process holds a few of them and they join among the first.
+ */
+async function populate(steamId) {
   const state = await until('the listener in the world', async () => {
     const s = await call('GET', '/control/state');
     return s.players.some((p) => p.steam_id === steamId && p.online) ? s : undefined;
   }, 30_000);
   const me = state.players.find((p) => p.steam_id === steamId).position;
-  const sims = state.players.filter((p) => p.kind === 'sim');
-  // The first six of each bot process's twenty, so the near voices are among the first to join.
-  const near = sims.filter((_, i) => i % 20 < 6).slice(0, talking);
   const around = (from, to) => {
     const angle = Math.random() * 2 * Math.PI;
     const d = (from + Math.random() * (to - from)) * 100;
     return { x: me.x + Math.cos(angle) * d, z: me.z + Math.sin(angle) * d };
   };
-  for (const sim of sims) {
-    const position = near.includes(sim) ? around(10, 30) : around(400, 900);
-    await call('POST', '/control/place', { steam_id: sim.steam_id, position });
+  const near = [];
+  for (let i = 0; i < players; i++) {
+    const talks = i % 10 < (10 * talking) / players;
+    const body = { name: `Soak ${i + 1}`, position: talks ? around(10, 30) : around(400, 900), silent: !talks };
+    const added = await call('POST', '/control/players', body);
+    if (talks) near.push(String(added.steam_id));
   }
-  return { room: state.room, near: near.map((s) => s.steam_id) };
+  return { room: state.room, near };
 }
 
 async function inRoom(rooms, room, ids) {
@@ -144,11 +151,13 @@ async function readings(phase, minutesLong, ctx, rows) {
     const heap = await page.send('Runtime.getHeapUsage');
     const cpuNow = treeCpuS(host.pid);
     const wallNow = performance.now();
+    const kinds = pssByKind(host.pid);
     const row = {
       phase,
       t: (rows.length + 1) * intervalS,
       heapMiB: heap.usedSize / 2 ** 20,
-      pssMiB: pssMiB(host.pid),
+      pssMiB: [...kinds.values()].reduce((a, b) => a + b, 0),
+      kinds,
       cpuPct: (100 * (cpuNow - cpuBefore)) / ((wallNow - wallBefore) / 1000),
       visibility: await page.evaluate('document.visibilityState'),
       voices: await inRoom(rooms, room, near).catch(() => NaN),
@@ -159,7 +168,8 @@ async function readings(phase, minutesLong, ctx, rows) {
     console.log(
       `${phase.padEnd(9)} ${String(row.t).padStart(5)} s  heap ${row.heapMiB.toFixed(1).padStart(6)} MiB  ` +
         `PSS ${row.pssMiB.toFixed(0).padStart(5)} MiB  CPU ${row.cpuPct.toFixed(1).padStart(5)} %  ` +
-        `${row.visibility}, ${row.voices}/${talking} near voices publishing`,
+        `${row.visibility}, ${row.voices}/${talking} near voices publishing\n` +
+        `          PSS by process: ${[...kinds].map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`,
     );
   }
 }
@@ -174,6 +184,9 @@ function summary(rows) {
     `\nslopes while minimised, after the first two minutes (${late.length} readings): ` +
       `JS heap ${per('heapMiB').toFixed(2)} MiB/min, PSS ${per('pssMiB').toFixed(2)} MiB/min`,
   );
+  const kinds = new Set(late.flatMap(([, r]) => [...r.kinds.keys()]));
+  const byKind = [...kinds].map((k) => `${k} ${slope(late.map(([x, r]) => [x, r.kinds.get(k) ?? 0])).toFixed(2)}`);
+  console.log(`PSS slopes by process (MiB/min): ${byKind.join(', ')}`);
   console.log(
     `CPU of the host tree: minimised ${mean(minimised).toFixed(1)} %, visible ${mean(visible).toFixed(1)} % ` +
       `(ratio ${(mean(minimised) / mean(visible)).toFixed(2)}; % of one core)`,
@@ -193,7 +206,7 @@ try {
   const name = 'Soak Sigrun';
   const { token, steamId } = await signIn(name);
   const { host, page } = await startHost(token, name);
-  const { room, near } = await arrange(steamId);
+  const { room, near } = await populate(steamId);
   const rooms = new RoomServiceClient('http://127.0.0.1:7880', 'devkey', 'secret');
   const ready = await until('the near voices in the room', async () => (await inRoom(rooms, room, near)) >= talking, 300_000).catch(() => false);
   if (!ready) console.log(`only ${await inRoom(rooms, room, near)} of ${talking} near voices joined; measuring anyway`);

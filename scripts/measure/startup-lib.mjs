@@ -77,14 +77,30 @@ export function descendants(pid) {
 
 /** Proportional set size of a process and all its descendants, in MiB. */
 export function pssMiB(pid) {
-  let kib = 0;
+  let mib = 0;
+  for (const v of pssByKind(pid).values()) mib += v;
+  return mib;
+}
+
+/** The kind of a Chromium-family process: browser, renderer (the host's show as zygote), gpu, audio, network … */
+export function kindOf(pid) {
+  const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+  const type = /--type=([a-z-]+)/.exec(cmd)?.[1] ?? 'browser';
+  const service = /--utility-sub-type=[a-z_]+\.mojom\.([A-Za-z]+)/.exec(cmd)?.[1];
+  return service ? service.replace(/Service$/, '').toLowerCase() : type;
+}
+
+/** PSS in MiB of a process and its descendants, summed per kind of process. */
+export function pssByKind(pid) {
+  const out = new Map();
   for (const p of descendants(pid)) {
     try {
       const match = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-      if (match) kib += Number(match[1]);
+      const kind = kindOf(p);
+      if (match) out.set(kind, (out.get(kind) ?? 0) + Number(match[1]) / 1024);
     } catch {}
   }
-  return kib / 1024;
+  return out;
 }
 
 let nextPort = 9700 + Math.floor(Math.random() * 200);

@@ -11,7 +11,9 @@ import {
 import { botSampleRate } from './clip.js';
 import { allowSubscribers } from './permissions.js';
 
-const frameSamples = botSampleRate / 50; // 20 ms frames, as a microphone would send
+// 100 ms frames: the source queues them and sends 20 ms packets in real time all the same, and
+// fewer, larger calls into the RTC library leave more of the machine to the listeners.
+const frameSamples = botSampleRate / 10;
 
 function publishOptions(): TrackPublishOptions {
   const options = new TrackPublishOptions();
