@@ -122,9 +122,9 @@ function hostBuild(name, binary) {
  * A subject by its name on the command line: "host", "chromium", or "NAME=PATH" for another
  * build of the host (e.g. the one before a change, to measure it beside this one).
  */
-export function subjectNamed(spec) {
-  if (subjects[spec]) return subjects[spec];
-  const other = /^([a-z][\w-]*)=(.+)$/.exec(spec);
+export function subjectNamed(name) {
+  if (subjects[name]) return subjects[name];
+  const other = /^([a-z][\w-]*)=(.+)$/.exec(name);
   return other ? hostBuild(other[1], path.resolve(other[2])) : undefined;
 }
 
