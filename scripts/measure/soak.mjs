@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { pssByKind, root, sleep } from './startup-lib.mjs';
+import { pssByKind, root, sleep, totalMiB } from './startup-lib.mjs';
 import { backend, clickButton, connectPage, hasButton, slope, treeCpuS } from './soak-lib.mjs';
 
 const option = (name, fallback) => {
@@ -156,7 +156,7 @@ async function readings(phase, minutesLong, ctx, rows) {
       phase,
       t: (rows.length + 1) * intervalS,
       heapMiB: heap.usedSize / 2 ** 20,
-      pssMiB: [...kinds.values()].reduce((a, b) => a + b, 0),
+      pssMiB: totalMiB(kinds),
       kinds,
       cpuPct: (100 * (cpuNow - cpuBefore)) / ((wallNow - wallBefore) / 1000),
       visibility: await page.evaluate('document.visibilityState'),

@@ -77,8 +77,13 @@ export function descendants(pid) {
 
 /** Proportional set size of a process and all its descendants, in MiB. */
 export function pssMiB(pid) {
+  return totalMiB(pssByKind(pid));
+}
+
+/** The sum of a `pssByKind` reading. */
+export function totalMiB(byKind) {
   let mib = 0;
-  for (const v of pssByKind(pid).values()) mib += v;
+  for (const v of byKind.values()) mib += v;
   return mib;
 }
 

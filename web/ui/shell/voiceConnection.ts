@@ -49,13 +49,13 @@ export class VoiceConnection {
     this.update({ error });
   }
 
-  /** Error line and status text cleared (signing out). */
   /** The microphone's level is on screen, or no longer: this and every later session hear of it. */
   watchLevel(on: boolean): void {
     this.levelWatched = on;
     this.current?.setLevelWatched(on);
   }
 
+  /** Error line and status text cleared (signing out). */
   clearMessages(): void {
     this.update({ error: null, connectFailed: false, statusText: null });
   }
