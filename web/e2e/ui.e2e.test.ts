@@ -123,12 +123,16 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
     await page.getByRole('slider', { name: 'Gesamtlautstärke' }).fill('80');
     await page.getByText('Gesamtlautstärke · 80%').waitFor(wait);
     await screenshot(page, 'settings');
-    // Voice activation while connected: the meter follows the session's own level.
-    await page.getByRole('combobox', { name: 'Modus' }).selectOption('vad');
+    // The meter starts with the sheet, while the gate (and so the published track) is closed.
+    await button(page, 'Mikrofon testen').click();
+    const micTest = page.getByRole('meter', { name: 'Mikrofonpegel' });
+    await expect.poll(() => micTest.getAttribute('aria-valuenow'), wait).not.toBe('0');
     const live = page.locator('.live-level');
-    await expect
-      .poll(() => live.textContent(), wait)
-      .toMatch(/^Live-Pegel [1-9]\d*% \(verbunden\)/);
+    const measuring = /^Live-Pegel [1-9]\d*% \(verbunden\)/;
+    // Voice activation while connected: the meter is made anew, still behind a closed gate.
+    await page.getByRole('combobox', { name: 'Modus' }).selectOption('vad');
+    await page.waitForTimeout(1000); // the earlier meter's last reading is gone by then
+    await expect.poll(() => live.textContent(), wait).toMatch(measuring);
     await screenshot(page, 'settings-voice-activation');
     await page.getByRole('combobox', { name: 'Modus' }).selectOption('ptt');
     await page.reload(wait);

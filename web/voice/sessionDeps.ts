@@ -32,7 +32,13 @@ export function browserDeps(): VoiceSessionDeps {
     createRoom: () => new Room(ROOM_OPTIONS),
     createLocalAudioTrack: (options) => createLocalAudioTrack(options),
     createAudioContext: acquireAudioContext,
-    monitorStream: (captured) => new MediaStream([captured.clone()]),
+    monitorStream: (captured) => {
+      // A clone inherits `enabled`: made while the gate is closed (the published track muted),
+      // it would measure silence, and voice activation would never open.
+      const clone = captured.clone();
+      clone.enabled = true;
+      return new MediaStream([clone]);
+    },
     createLevelNode,
     createSuppressor,
     startTimer: (callback, ms) => {
