@@ -3,6 +3,7 @@ import { RoomEvent, Track } from 'livekit-client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeSinkContext } from './test-support/fakeAudio';
 import { fakeSession } from './test-support/fakeSession';
+import type { FakeLocalTrack } from './test-support/fakeRoom';
 
 beforeEach(() => {
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
@@ -16,6 +17,11 @@ describe('VoiceSession.connect', () => {
   it('joins without auto-subscription, publishes a muted microphone and reports', async () => {
     const t = fakeSession();
     t.room.join('peer-1');
+    const mutedWhenPublished: boolean[] = [];
+    t.room.localParticipant.publishTrack.mockImplementation(async (track) => {
+      mutedWhenPublished.push((track as FakeLocalTrack).isMuted);
+      return {};
+    });
     await t.session.connect('ws://lk', 'tok', '7656', {});
 
     expect(t.room.registered).toEqual([
@@ -37,6 +43,7 @@ describe('VoiceSession.connect', () => {
     expect(t.room.localParticipant.publishTrack).toHaveBeenCalledWith(track, {
       source: Track.Source.Microphone,
     });
+    expect(mutedWhenPublished).toEqual([true]);
     expect(track!.calls).toEqual(['mute']);
     expect(t.session.isTalking()).toBe(false);
     expect(t.session.connected).toBe(true);
@@ -135,18 +142,25 @@ describe('VoiceSession.setMicrophone and setOutputDevice', () => {
   });
 
   it.each([
-    [true, 'unmute'],
-    [false, 'mute'],
-  ])('replaces the published track, talking=%s carried over', async (talking, last) => {
+    [true, []],
+    [false, ['mute']],
+  ])('replaces the published track, talking=%s carried over', async (talking, calls) => {
     const t = fakeSession();
     await t.session.connect('ws://lk', 'tok', '1');
     await t.session.setTalking(talking);
+    const mutedWhenPublished: boolean[] = [];
+    t.room.localParticipant.publishTrack.mockImplementation(async (track) => {
+      mutedWhenPublished.push((track as FakeLocalTrack).isMuted);
+      return {};
+    });
     await t.session.setMicrophone('usb');
     const [old, fresh] = t.tracks;
     expect(t.room.localParticipant.unpublishTrack).toHaveBeenCalledWith(old);
     expect(old!.stopped).toBe(true);
     expect(t.session.localTrack).toBe(fresh);
-    expect(fresh!.calls.at(-1)).toBe(last);
+    // A closed gate stays closed: the new microphone goes out muted, never open for a moment.
+    expect(mutedWhenPublished).toEqual([!talking]);
+    expect(fresh!.calls).toEqual(calls);
     expect(t.statuses.at(-1)).toBe('Microphone switched (device usb…)');
   });
 

@@ -70,9 +70,6 @@ export class TalkControl {
   get microphoneId(): string {
     return this.micDeviceId;
   }
-  get micProcessing(): MicProcessing {
-    return this.processing;
-  }
   get talkMode(): TalkMode {
     return this.mode;
   }
@@ -124,8 +121,7 @@ export class TalkControl {
         .unpublishTrack(previous)
         .catch(() => undefined);
       previous.stop();
-      // Should the new device fail, no stopped, unpublished track may be unmuted later (the SDK
-      // would reopen the microphone for it).
+      // Should the new device fail, no stopped track may be unmuted later (the SDK would reopen it).
       this.track = null;
       this.suppression = null;
     }
@@ -230,6 +226,8 @@ export class TalkControl {
     const options = micCaptureOptions(this.micDeviceId, this.processing);
     const track = await this.context.deps.createLocalAudioTrack(options);
     this.track = track;
+    // Closed before it goes out: nothing of the room is sent while the meter is still being set up.
+    if (!this.talking) await track.mute();
     await this.context.participant().publishTrack(track, { source: Track.Source.Microphone });
     if (this.processing.noiseSuppression) await this.attachSuppressor(track);
   }

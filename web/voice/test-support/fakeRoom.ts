@@ -63,12 +63,15 @@ export class FakeLocalTrack {
   isMuted = false;
   stopped = false;
   readonly calls: string[] = [];
+  /** Like the SDK, a track already in the asked state is left as it is. */
   readonly mute = vi.fn(async () => {
+    if (this.isMuted) return this;
     this.calls.push('mute');
     this.isMuted = true;
     return this;
   });
   readonly unmute = vi.fn(async () => {
+    if (!this.isMuted) return this;
     this.calls.push('unmute');
     this.isMuted = false;
     return this;
