@@ -1,10 +1,18 @@
-import { describe, expect, it } from 'vitest';
-import { SharedAudioContext } from './sharedAudioContext';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { REST_AFTER_MS, SharedAudioContext } from './sharedAudioContext';
 
 class Context {
   realCloses = 0;
+  /** Every resume and suspend asked for, in order. */
+  readonly asked: string[] = [];
   async close(): Promise<void> {
     this.realCloses++;
+  }
+  async resume(): Promise<void> {
+    this.asked.push('resume');
+  }
+  async suspend(): Promise<void> {
+    this.asked.push('suspend');
   }
 }
 
@@ -42,5 +50,52 @@ describe('SharedAudioContext', () => {
     await first.close();
     expect(pool.users).toBe(1);
     expect(made[1]!.realCloses).toBe(0);
+  });
+});
+
+describe('SharedAudioContext rest', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('suspends only after every user has rested a while, and resumes at once for any', async () => {
+    vi.useFakeTimers();
+    const { pool, made } = shared();
+    const call = pool.acquire();
+    const cue = pool.acquire();
+    const asked = made[0]!.asked;
+    asked.length = 0;
+
+    pool.rest(call, true);
+    vi.advanceTimersByTime(REST_AFTER_MS * 10);
+    expect(asked).not.toContain('suspend'); // the cue still plays
+
+    await cue.close();
+    vi.advanceTimersByTime(REST_AFTER_MS - 1);
+    expect(asked).not.toContain('suspend');
+    vi.advanceTimersByTime(1);
+    expect(asked.at(-1)).toBe('suspend');
+
+    const again = pool.acquire(); // a new cue resumes it
+    expect(asked.at(-1)).toBe('resume');
+    await again.close();
+    pool.rest(call, false); // needed again before the pending rest came due
+    expect(asked.at(-1)).toBe('resume');
+    vi.advanceTimersByTime(REST_AFTER_MS * 10);
+    expect(asked.filter((a) => a === 'suspend')).toHaveLength(1);
+  });
+
+  it('ignores a stale context and forgets a pending rest when the context closes', async () => {
+    vi.useFakeTimers();
+    const { pool, made } = shared();
+    const first = pool.acquire();
+    pool.rest(first, true);
+    await first.close();
+    const second = pool.acquire();
+    pool.rest(first, true);
+    vi.advanceTimersByTime(REST_AFTER_MS * 10);
+    expect(made[0]!.asked).not.toContain('suspend');
+    expect(made[1]!.asked).not.toContain('suspend');
+    expect(second).toBe(made[1]);
   });
 });

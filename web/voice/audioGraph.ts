@@ -14,6 +14,9 @@ export class AudioGraph {
   private sink: OutputSink | null = null;
   private volume = DEFAULT_MASTER_VOLUME;
   private outputId = '';
+  /** What needs the audio thread: the microphone side (its meter, the open gate), received voices. */
+  private readonly needs = { talk: true, voices: false };
+  private resting = false;
 
   constructor(private readonly deps: VoiceSessionDeps) {}
 
@@ -51,6 +54,19 @@ export class AudioGraph {
     await this.sink.setDevice(this.outputId);
   }
 
+  /**
+   * The microphone side or the received voices need the context, or no longer do. While neither
+   * does (push-to-talk, nobody in range, nothing measured) the context may rest: nothing is
+   * played or measured, so nothing is lost, and the audio thread and output stream stop costing.
+   */
+  need(part: 'talk' | 'voices', on: boolean): void {
+    this.needs[part] = on;
+    const resting = !this.needs.talk && !this.needs.voices;
+    if (!this.context || resting === this.resting) return;
+    this.resting = resting;
+    this.deps.restAudio(this.context, resting);
+  }
+
   async setOutputDevice(deviceId: string): Promise<void> {
     this.outputId = trimmedId(deviceId);
     await this.sink?.setDevice(this.outputId);
@@ -68,6 +84,8 @@ export class AudioGraph {
     this.sink?.release();
     this.sink = null;
     const ctx = this.context;
+    if (ctx && this.resting) this.deps.restAudio(ctx, false);
+    this.resting = false;
     // Taken before the await, so a second release running meanwhile does not close it twice.
     this.context = null;
     if (ctx) await ctx.close();

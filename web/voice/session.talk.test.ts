@@ -280,7 +280,9 @@ describe('the microphone meter runs only while something reads it', () => {
     await flush();
     const metering = () =>
       t.levelNodes.length > 0 && !t.levelNodes.at(-1)!.port.sent.includes('stop');
-    return { ...t, receive, metering };
+    /** Whether the session last told the shared context it needs nothing of it. */
+    const resting = () => vi.mocked(t.deps.restAudio).mock.calls.at(-1)?.[1] ?? false;
+    return { ...t, receive, metering, resting };
   }
 
   it.each<[string, Setup, boolean]>([
@@ -296,6 +298,39 @@ describe('the microphone meter runs only while something reads it', () => {
     const t = await session(setup);
     expect(t.metering()).toBe(running);
     expect(vi.mocked(t.deps.monitorStream).mock.calls.length > 0).toBe(running);
+    // nothing measured and nothing received: the audio thread may rest
+    expect(t.resting()).toBe(!running);
+  });
+
+  it('lets the audio context rest only while nothing is measured, received or sent', async () => {
+    const t = await session({ talkMode: 'ptt' });
+    expect(t.resting()).toBe(true);
+    await t.session.setTalking(true);
+    expect(t.resting()).toBe(false);
+    await t.session.setTalking(false);
+    expect(t.resting()).toBe(true);
+    await t.receive(true);
+    expect(t.resting()).toBe(false);
+    await t.receive(false);
+    expect(t.resting()).toBe(true);
+    t.session.setLevelWatched(true);
+    await flush();
+    expect(t.resting()).toBe(false);
+    t.session.setLevelWatched(false);
+    await flush();
+    // each change is told once, and the context is needed again before it is given back
+    expect(vi.mocked(t.deps.restAudio).mock.calls.map((call) => call[1])).toEqual([
+      true,
+      false,
+      true,
+      false,
+      true,
+      false,
+      true,
+    ]);
+    await t.session.disconnect();
+    expect(t.resting()).toBe(false);
+    expect(t.ctx.closed).toBe(true);
   });
 
   it('starts and stops with what reads it, and leaves no level behind', async () => {

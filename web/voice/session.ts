@@ -72,6 +72,7 @@ export class VoiceSession {
       audioContext: () => this.graph.ctx,
       report,
       sampled: (at) => this.sampled(at),
+      audioNeeded: (on) => this.graph.need('talk', on),
     });
     this.mix = new RemoteMix({
       room: this.room,
@@ -79,7 +80,10 @@ export class VoiceSession {
       document: deps.document,
       audio: () => this.graph.live,
       report,
-      voicesPresent: (present) => void this.talk.setVoicesNear(present),
+      voicesPresent: (present) => {
+        this.graph.need('voices', present);
+        void this.talk.setVoicesNear(present);
+      },
     });
   }
 

@@ -6,7 +6,7 @@ import {
 } from 'livekit-client';
 import { createLevelNode, type CreateLevelNode } from '../services/levelMeter';
 import { createSuppressor, type CreateSuppressor } from '../services/suppressor';
-import { acquireAudioContext } from '../services/sharedAudioContext';
+import { acquireAudioContext, sharedAudioContext } from '../services/sharedAudioContext';
 import { ROOM_OPTIONS } from './roomOptions';
 
 /** What the session takes from the browser and the SDK; unit tests hand in small fakes. */
@@ -14,6 +14,8 @@ export interface VoiceSessionDeps {
   createRoom(): Room;
   createLocalAudioTrack(options: AudioCaptureOptions): Promise<LocalAudioTrack>;
   createAudioContext(): AudioContext;
+  /** The session needs nothing of `ctx` for now, or needs it again (see `SharedAudioContext`). */
+  restAudio(ctx: AudioContext, resting: boolean): void;
   /**
    * A stream for measuring `captured`: a clone shares the capture and the engine's processing with
    * the published track, yet keeps sounding while that track is muted.
@@ -32,6 +34,7 @@ export function browserDeps(): VoiceSessionDeps {
     createRoom: () => new Room(ROOM_OPTIONS),
     createLocalAudioTrack: (options) => createLocalAudioTrack(options),
     createAudioContext: acquireAudioContext,
+    restAudio: (ctx, resting) => sharedAudioContext.rest(ctx, resting),
     monitorStream: (captured) => {
       // A clone inherits `enabled`: made while the gate is closed (the published track muted),
       // it would measure silence, and voice activation would never open.

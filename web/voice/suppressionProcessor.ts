@@ -1,4 +1,4 @@
-import type { AudioProcessorOptions, Track, TrackProcessor } from 'livekit-client';
+import type { AudioProcessorOptions, LocalAudioTrack, Track, TrackProcessor } from 'livekit-client';
 import type { CreateSuppressor, SuppressorNode } from '../services/suppressor';
 import { disconnectQuietly } from './audioNodes';
 
@@ -91,5 +91,27 @@ export class SuppressionProcessor implements TrackProcessor<
     if (!chain) return;
     disconnectQuietly(chain.source, chain.suppressor.node, chain.sink);
     chain.suppressor.destroy();
+  }
+}
+
+/**
+ * RNNoise on the published `track`, idle or not as the gate is; null when it could not start (it
+ * failed to load): the call then goes on unfiltered.
+ */
+export async function suppressTrack(
+  track: LocalAudioTrack,
+  ctx: AudioContext,
+  createSuppressor: CreateSuppressor,
+  idle: boolean,
+): Promise<SuppressionProcessor | null> {
+  const suppression = new SuppressionProcessor(ctx, createSuppressor);
+  suppression.setIdle(idle);
+  try {
+    track.setAudioContext(ctx);
+    await track.setProcessor(suppression);
+    return suppression;
+  } catch (err) {
+    console.warn('Noise suppression could not start:', err);
+    return null;
   }
 }

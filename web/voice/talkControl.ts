@@ -5,7 +5,7 @@ import { MicMonitor } from './micMonitor';
 import { processingSteps } from './micProcessingSteps';
 import { DEFAULT_VAD_THRESHOLD, clamp, micCaptureOptions, trimmedId } from './roomOptions';
 import type { VoiceSessionDeps } from './sessionDeps';
-import { SuppressionProcessor } from './suppressionProcessor';
+import { SuppressionProcessor, suppressTrack } from './suppressionProcessor';
 import { VAD_THRESHOLD_MAX, VAD_THRESHOLD_MIN } from './talkGate';
 import { VadLoop } from './vadLoop';
 import { shownLevel, type VoiceState } from './voiceState';
@@ -20,6 +20,8 @@ export interface TalkContext {
   report(text: string): void;
   /** A level reading arrived, at `at` ms on the audio clock. */
   sampled(at: number): void;
+  /** The meter or the open gate needs the audio context, or neither does any more. */
+  audioNeeded(on: boolean): void;
 }
 
 /**
@@ -167,6 +169,7 @@ export class TalkControl {
   async setTalking(on: boolean): Promise<void> {
     // The intent is recorded before any await, so every later decision sees it.
     this.talking = on;
+    this.syncAudioNeed();
     this.context.state.set({ talking: on });
     this.suppression?.setIdle(!on);
     const track = this.track;
@@ -232,19 +235,11 @@ export class TalkControl {
     if (this.processing.noiseSuppression) await this.attachSuppressor(track);
   }
 
-  /** RNNoise on the published track; without it (it failed to load) the call goes on unfiltered. */
   private async attachSuppressor(track: LocalAudioTrack): Promise<void> {
     const ctx = this.context.audioContext();
     if (!ctx) return;
-    const suppression = new SuppressionProcessor(ctx, this.context.deps.createSuppressor);
-    suppression.setIdle(!this.talking);
-    try {
-      track.setAudioContext(ctx);
-      await track.setProcessor(suppression);
-      this.suppression = suppression;
-    } catch (err) {
-      console.warn('Noise suppression could not start:', err);
-    }
+    const { createSuppressor } = this.context.deps;
+    this.suppression = await suppressTrack(track, ctx, createSuppressor, !this.talking);
   }
 
   /**
@@ -261,6 +256,7 @@ export class TalkControl {
     });
     if (plan === this.meterAs && !(recaptured && plan !== 'off')) return;
     this.meterAs = plan;
+    this.syncAudioNeed();
     if (plan === 'off') {
       this.vad.stop();
       this.monitor.stop();
@@ -269,6 +265,10 @@ export class TalkControl {
     }
     await this.startMonitor(plan === 'suppressed');
     if (this.meterAs !== 'off' && !this.vad.running) this.vad.start();
+  }
+
+  private syncAudioNeed(): void {
+    this.context.audioNeeded(this.talking || this.meterAs !== 'off');
   }
 
   private startMonitor(suppressed: boolean): Promise<void> {

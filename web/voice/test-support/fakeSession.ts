@@ -27,6 +27,7 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
       return asReal<LocalAudioTrack>(track);
     }),
     createAudioContext: () => asReal<AudioContext>(ctx),
+    restAudio: vi.fn((_ctx: AudioContext, _resting: boolean) => undefined),
     monitorStream: vi.fn((_captured: MediaStreamTrack) => asReal<MediaStream>(monitorStream)),
     createLevelNode: vi.fn(async (_ctx: BaseAudioContext, framesPerPost: number) => {
       const node = new FakeLevelNode(framesPerPost);
