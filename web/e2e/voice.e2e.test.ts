@@ -198,6 +198,12 @@ describe('voice session against a real LiveKit server', () => {
       (l) => !l.present,
       'record gone at 130 m',
     );
+    // Alone with push-to-talk, the audio thread rests; the voice coming back must wake it.
+    await until(
+      () => listener.evaluate(() => window.harness.session!.audioCtx?.state),
+      (state) => state === 'suspended',
+      'audio resting while alone',
+    );
 
     await place(30);
     await until(
