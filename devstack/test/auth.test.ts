@@ -167,7 +167,7 @@ describe('bearer-protected calls', () => {
     assert.equal((await call('GET', '/auth/me', { token })).status, 401);
   });
 
-  it('/voice/token mints a room token for the Steam id', async () => {
+  it('/voice/token mints a least-privilege room token for the Steam id', async () => {
     assert.equal((await call('POST', '/voice/token')).status, 401);
     const { token, user } = await signIn('Voice Vigdis');
     const res = await call('POST', '/voice/token', { token });
@@ -181,11 +181,20 @@ describe('bearer-protected calls', () => {
       name: string;
       nbf: number;
       exp: number;
-      video: { room: string; roomJoin: boolean };
+      video: Record<string, unknown>;
     };
     assert.equal(payload.sub, user.steam_id);
     assert.equal(payload.name, 'Voice Vigdis');
-    assert.deepEqual([payload.video.room, payload.video.roomJoin], [res.body.room, true]);
+    // Least privilege, every grant stated: the server then refuses anything but the microphone.
+    assert.deepEqual(payload.video, {
+      roomJoin: true,
+      room: res.body.room,
+      canPublish: true,
+      canPublishSources: ['microphone'],
+      canPublishData: false,
+      canSubscribe: true,
+      canUpdateOwnMetadata: false,
+    });
     assert.equal(payload.exp - payload.nbf, 600, 'a voice token only admits for ten minutes');
   });
 });

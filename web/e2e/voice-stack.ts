@@ -1,7 +1,7 @@
 import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { AccessToken } from 'livekit-server-sdk';
+import { AccessToken, TrackSource } from 'livekit-server-sdk';
 
 /**
  * The local stack's LiveKit server (the binary devstack builds), started on ports of its own so
@@ -52,9 +52,27 @@ export async function stopLivekit(child: ChildProcess | undefined): Promise<void
   clearTimeout(timer);
 }
 
-/** A room token as the dev backend issues it: identity = Steam id. */
+/** A room token as the dev backend issues it: identity = Steam id, the microphone only. */
 export function roomToken(identity: string, name = identity): Promise<string> {
   const token = new AccessToken('devkey', 'secret', { identity, name, ttl: '1h' });
+  token.addGrant({
+    roomJoin: true,
+    room: ROOM,
+    canPublish: true,
+    canPublishSources: [TrackSource.MICROPHONE],
+    canPublishData: false,
+    canSubscribe: true,
+    canUpdateOwnMetadata: false,
+  });
+  return token.toJwt();
+}
+
+/**
+ * A token that may publish anything, as a careless backend would issue it: what the client does
+ * with a flood of tracks must hold even when the voice server lets them through.
+ */
+export function permissiveToken(identity: string): Promise<string> {
+  const token = new AccessToken('devkey', 'secret', { identity, ttl: '1h' });
   token.addGrant({ roomJoin: true, room: ROOM, canPublish: true, canSubscribe: true });
   return token.toJwt();
 }

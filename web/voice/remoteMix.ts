@@ -17,9 +17,15 @@ import {
   type RemoteVoice,
 } from './remoteVoice';
 import { clamp } from './roomOptions';
-import { subscribedStatus } from './statusText';
+import { ignoredTrackStatus, subscribedStatus } from './statusText';
 import { SubscriptionPermissions } from './subscriptionPermissions';
-import { countAudioSubscriptions, isAudio, syncAudioSubscriptions } from './subscriptions';
+import {
+  countAudioSubscriptions,
+  isVoiceOf,
+  syncAudioSubscriptions,
+  type VoiceParticipant,
+  type VoicePublication,
+} from './subscriptions';
 import { TalkingVoices } from './talkingHold';
 import type { VoiceState } from './voiceState';
 import type { NearbyPlayer, RemoteLevel } from './voiceTypes';
@@ -116,12 +122,15 @@ export class RemoteMix {
     this.publish();
   }
 
-  /** A new audio publication of a member is asked for at once. */
-  trackPublished(
-    publication: { kind: string; isSubscribed: boolean; setSubscribed(on: boolean): void },
-    participant: RemoteParticipant,
-  ): void {
-    if (!isAudio(publication)) return;
+  /**
+   * A member's voice is asked for at once. Anything else a player publishes (a second audio track,
+   * a camera, a screen share) is never received; the debug read-out says so.
+   */
+  trackPublished(publication: VoicePublication, participant: VoiceParticipant): void {
+    if (!isVoiceOf(publication, participant)) {
+      this.context.report(ignoredTrackStatus(participant.identity, publication.source));
+      return;
+    }
     if (this.interest.members.has(participant.identity) && !publication.isSubscribed) {
       publication.setSubscribed(true);
     }
@@ -153,6 +162,12 @@ export class RemoteMix {
     wireChain(audio.ctx, audio.master, record);
     this.applyProximity();
     this.context.report(subscribedStatus(identity, this.voices.size, this.interest.members.size));
+  }
+
+  /** A received track ended; only the player's current voice takes its record with it. */
+  trackGone(identity: string, track: RemoteVoice['track']): void {
+    const current = this.voices.get(identity)?.track ?? this.pendingAttach.get(identity);
+    if (current === track) this.teardown(identity);
   }
 
   teardown(identity: string): void {

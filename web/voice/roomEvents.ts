@@ -8,8 +8,9 @@ import {
   type TrackPublication,
 } from 'livekit-client';
 import type { RemoteMix } from './remoteMix';
+import type { VoiceSessionDeps } from './sessionDeps';
 import { STATUS_DISCONNECTED } from './statusText';
-import { isAudio } from './subscriptions';
+import { isAudio, isVoiceOf } from './subscriptions';
 import type { VoiceLinkEvent } from './voiceTypes';
 
 /** What the room's events reach besides remote mixing. */
@@ -19,24 +20,33 @@ export interface RoomEventSink {
   releasing(): boolean;
   /** A change of the room that the session did not start. */
   link(event: VoiceLinkEvent): void;
+  watchRejections: VoiceSessionDeps['watchRejections'];
 }
 
 /**
  * The room lifecycle seen from the session: subscriptions and participants go to remote mixing,
  * losing and regaining the room to the owner. Registered before joining, so no event is missed;
- * never removed (a session serves one connection).
+ * the room's handlers are never removed (a session serves one connection). Returns the function
+ * that stops watching the page for the SDK's failed negotiations.
  */
-export function registerRoomEvents(room: Room, mix: RemoteMix, sink: RoomEventSink): void {
+export function registerRoomEvents(room: Room, mix: RemoteMix, sink: RoomEventSink): () => void {
   room
-    .on(RoomEvent.TrackSubscribed, (track: RemoteTrack, _p: TrackPublication, participant) => {
-      if (isAudio(track)) void mix.attach(participant.identity, track);
+    .on(RoomEvent.TrackSubscribed, (track: RemoteTrack, publication, participant) => {
+      // Only a player's one voice is played; anything else that arrives is handed back.
+      if (isAudio(track) && isVoiceOf(publication, participant)) {
+        void mix.attach(participant.identity, track);
+      } else {
+        publication.setSubscribed(false);
+      }
     })
     .on(RoomEvent.TrackUnsubscribed, (track: RemoteTrack, _p: TrackPublication, participant) => {
-      if (isAudio(track)) mix.teardown(participant.identity);
+      if (isAudio(track)) mix.trackGone(participant.identity, track);
     })
     .on(RoomEvent.TrackPublished, (publication: RemoteTrackPublication, participant) =>
       mix.trackPublished(publication, participant),
     )
+    // The voice that went may leave another microphone publication as the player's voice.
+    .on(RoomEvent.TrackUnpublished, () => mix.syncSubscriptions())
     .on(RoomEvent.ParticipantConnected, (participant: RemoteParticipant) =>
       mix.participantConnected(participant),
     )
@@ -55,6 +65,7 @@ export function registerRoomEvents(room: Room, mix: RemoteMix, sink: RoomEventSi
       mix.syncSubscriptions();
       sink.link({ kind: 'reconnected' });
     });
+  return watchNegotiationFailures(sink);
 }
 
 function reconnecting(sink: RoomEventSink): void {
@@ -63,4 +74,27 @@ function reconnecting(sink: RoomEventSink): void {
 
 function disconnectReasonName(reason: DisconnectReason | undefined): string {
   return reason === undefined ? 'UNKNOWN' : (DisconnectReason[reason] ?? String(reason));
+}
+
+/**
+ * The SDK renegotiates on its own when the server asks, and nobody awaits that; when it fails or
+ * times out, the media connection is no longer what both ends think it is. That is a lost room:
+ * the owner rejoins, as for any other drop, and the page never sees an uncaught error. Returns the
+ * function that stops watching.
+ */
+function watchNegotiationFailures(sink: RoomEventSink): () => void {
+  return sink.watchRejections((reason) => {
+    if (!isNegotiationFailure(reason)) return false;
+    if (!sink.releasing()) sink.link({ kind: 'dropped', reason: 'NEGOTIATION_FAILED' });
+    return true;
+  });
+}
+
+/** A negotiation of the media connection that failed or timed out (the SDK's NegotiationError). */
+export function isNegotiationFailure(reason: unknown): boolean {
+  return (
+    typeof reason === 'object' &&
+    reason !== null &&
+    (reason as { name?: unknown }).name === 'NegotiationError'
+  );
 }

@@ -28,6 +28,7 @@ describe('VoiceSession.connect', () => {
       RoomEvent.TrackSubscribed,
       RoomEvent.TrackUnsubscribed,
       RoomEvent.TrackPublished,
+      RoomEvent.TrackUnpublished,
       RoomEvent.ParticipantConnected,
       RoomEvent.ParticipantDisconnected,
       RoomEvent.Disconnected,

@@ -55,4 +55,19 @@ describe('VoiceSession room link', () => {
     expect(t.ctx.closeCalls).toBe(1);
     expect(t.session.audioCtx).toBeNull();
   });
+
+  it('takes a failed negotiation the SDK started on its own as a drop, and nothing else', async () => {
+    const t = await connected();
+    const negotiation = Object.assign(new Error('negotiation timed out'), {
+      name: 'NegotiationError',
+    });
+    expect(t.unhandled(new Error('something else'))).toBe(false);
+    expect(t.unhandled('NegotiationError')).toBe(false);
+    expect(t.events).toEqual([]);
+    expect(t.unhandled(negotiation)).toBe(true);
+    expect(t.events).toEqual([{ kind: 'dropped', reason: 'NEGOTIATION_FAILED' }]);
+
+    await t.session.disconnect();
+    expect(t.rejectionWatchers.size).toBe(0);
+  });
 });

@@ -76,6 +76,52 @@ describe('VoiceSession subscriptions', () => {
     expect(t.session.names.get('c')).toBe('Carla');
   });
 
+  it('receives one voice per player: the first microphone publication, nothing else', async () => {
+    const t = await connected([]);
+    const flood = t.room.join('flood');
+    const extra = (sid: string, source: string, kind = 'audio') =>
+      Object.assign(flood.publish(sid), { source, kind });
+    const others = [
+      extra('TR_screen_audio', 'screen_share_audio'),
+      extra('TR_camera', 'camera', 'video'),
+      extra('TR_unknown', 'unknown'),
+    ];
+    const voice = extra('TR_voice', 'microphone');
+    const second = extra('TR_voice2', 'microphone');
+    t.session.updateWorld([at('me', 0), at('flood', 20)]);
+    for (const publication of [...others, voice, second]) {
+      t.room.emit(RoomEvent.TrackPublished, publication, flood);
+    }
+    expect(voice.isSubscribed).toBe(true);
+    for (const publication of [...others, second]) {
+      expect(publication.setSubscribed).not.toHaveBeenCalled();
+    }
+    expect(t.statuses).toContain(
+      'Ignored a track of flood (microphone): only one microphone per player is received',
+    );
+
+    // The voice goes: the next microphone publication is the voice now.
+    flood.audioTrackPublications.delete('TR_voice');
+    t.room.emit(RoomEvent.TrackUnpublished, voice, flood);
+    expect(second.isSubscribed).toBe(true);
+    expect(t.session.subscribedCount()).toBe(1);
+  });
+
+  it('hands back a track it did not ask for and keeps playing the voice', async () => {
+    const t = await connected(['b']);
+    t.session.updateWorld([at('me', 0), at('b', 20)]);
+    const voice = await t.subscribe('b');
+    const b = t.room.remoteParticipants.get('b')!;
+    const pushed = Object.assign(b.publish('TR_pushed'), { source: 'screen_share_audio' });
+    const stray = new FakeRemoteTrack();
+    t.room.emit(RoomEvent.TrackSubscribed, stray, pushed, b);
+    await flush();
+    expect(pushed.setSubscribed).toHaveBeenCalledWith(false);
+    expect(t.session.remotes.get('b')!.track).toBe(voice);
+    t.room.emit(RoomEvent.TrackUnsubscribed, stray, pushed, b);
+    expect(t.session.remotes.get('b')!.track).toBe(voice);
+  });
+
   it('drops every subscription when the local player is missing from the frame', async () => {
     const t = await connected();
     t.session.updateWorld([at('me', 0), at('b', 10)]);
@@ -166,7 +212,7 @@ describe('VoiceSession remote voices', () => {
     ]);
   });
 
-  it('keeps one record per participant: a newer track replaces it, unsubscribing either removes it', async () => {
+  it('keeps one record per participant: a newer track replaces it, only its own end removes it', async () => {
     const t = await connected();
     t.session.updateWorld([at('me', 0), at('b', 20)]);
     const first = await t.subscribe('b');
@@ -175,6 +221,8 @@ describe('VoiceSession remote voices', () => {
     expect(first.detached).toHaveLength(1);
     expect(document.querySelectorAll('audio')).toHaveLength(1);
     t.unsubscribe('b', first);
+    expect(t.session.remotes.get('b')!.track).toBe(second);
+    t.unsubscribe('b', second);
     expect(t.session.remotes.has('b')).toBe(false);
     expect(document.querySelectorAll('audio')).toHaveLength(0);
   });

@@ -26,13 +26,7 @@ import type {
   VoiceLinkEvent,
 } from './voiceTypes';
 
-export type {
-  NearbyPlayer,
-  RemoteLevel,
-  TalkMode,
-  VoiceConnectOptions,
-  VoiceLinkEvent,
-} from './voiceTypes';
+export type * from './voiceTypes';
 export type { RemoteVoice } from './remoteVoice';
 export type { VoiceSessionDeps } from './sessionDeps';
 export type { VoiceSnapshot, VoiceStateSource } from './voiceState';
@@ -57,10 +51,11 @@ export class VoiceSession {
   private linkListener: ((event: VoiceLinkEvent) => void) | null = null;
   /** Set once `disconnect` starts: the room's Disconnected event is then our own doing. */
   private releasing = false;
+  private stopRoomWatch: (() => void) | null = null;
 
   constructor(
     private readonly onStatus: (text: string) => void,
-    deps: VoiceSessionDeps = browserDeps(),
+    private readonly deps: VoiceSessionDeps = browserDeps(),
   ) {
     this.room = deps.createRoom();
     this.graph = new AudioGraph(deps);
@@ -142,10 +137,11 @@ export class VoiceSession {
     this.talk.configure(choices);
     await this.graph.open(choices.masterVolume, choices.outputDeviceId);
 
-    registerRoomEvents(this.room, this.mix, {
+    this.stopRoomWatch = registerRoomEvents(this.room, this.mix, {
       report: this.onStatus,
       releasing: () => this.releasing,
       link: (event) => this.linkListener?.(event),
+      watchRejections: this.deps.watchRejections,
     });
     await this.room.connect(url, token, ROOM_CONNECT_OPTIONS);
     this.mix.joined();
@@ -185,6 +181,7 @@ export class VoiceSession {
       this.mix.release();
       await this.room.disconnect();
     } finally {
+      this.stopRoomWatch?.();
       await this.graph.release();
       this.talk.reset();
       this.voiceState.set({ remoteLevels: [] });

@@ -27,6 +27,11 @@ export interface VoiceSessionDeps {
   startTimer(callback: () => void, ms: number): () => void;
   now(): number;
   document: Document;
+  /**
+   * Sees every rejection nobody handled; the handler answers true for those it takes care of.
+   * Returns the function that stops watching.
+   */
+  watchRejections(handler: (reason: unknown) => boolean): () => void;
 }
 
 export function browserDeps(): VoiceSessionDeps {
@@ -50,5 +55,12 @@ export function browserDeps(): VoiceSessionDeps {
     },
     now: () => performance.now(),
     document,
+    watchRejections: (handler) => {
+      const listener = (event: PromiseRejectionEvent) => {
+        if (handler(event.reason)) event.preventDefault();
+      };
+      window.addEventListener('unhandledrejection', listener);
+      return () => window.removeEventListener('unhandledrejection', listener);
+    },
   };
 }

@@ -32,6 +32,10 @@ export function subscribedStatus(identity: string, voices: number, members: numb
   return `Subscribed ${identity} · audio ${voices} · interest ${members}`;
 }
 
+export function ignoredTrackStatus(identity: string, source: string): string {
+  return `Ignored a track of ${identity} (${source}): only one microphone per player is received`;
+}
+
 export function spatialStatus(on: boolean): string {
   return on
     ? '3D pan ON · falloff 0–100m · facing from movement'

@@ -1,10 +1,27 @@
-import { AccessToken } from 'livekit-server-sdk';
+import { AccessToken, TrackSource, type VideoGrant } from 'livekit-server-sdk';
 import type { App } from '../app.js';
 import { requireAccount } from '../auth/bearer.js';
 import { readJsonObject } from '../http/body.js';
 import { sendJson } from '../http/respond.js';
 import type { Router } from '../http/router.js';
 import type { DevConfig } from '../config.js';
+
+/**
+ * What a player may do in the voice room: join this one room, publish one kind of thing, their
+ * microphone, and receive. Everything else is refused by the voice server itself, so a modified
+ * client with a valid token can publish no camera, screen share or data, and cannot rename itself.
+ */
+export function voiceGrant(room: string): VideoGrant {
+  return {
+    roomJoin: true,
+    room,
+    canPublish: true,
+    canPublishSources: [TrackSource.MICROPHONE],
+    canPublishData: false,
+    canSubscribe: true,
+    canUpdateOwnMetadata: false,
+  };
+}
 
 /**
  * A room token whose identity is the player's Steam id, the key clients match frames by. The
@@ -22,7 +39,7 @@ export async function mintRoomToken(
     name,
     ttl: ttlS,
   });
-  token.addGrant({ roomJoin: true, room: config.room, canPublish: true, canSubscribe: true });
+  token.addGrant(voiceGrant(config.room));
   return token.toJwt();
 }
 

@@ -7,6 +7,7 @@ import { SoloTestSpeaker } from '../../voice/soloTestSpeaker';
 
 type SessionModule = typeof import('../../voice/session');
 type Eavesdropper = InstanceType<(typeof import('./eavesdropper'))['Eavesdropper']>;
+type Flooder = InstanceType<(typeof import('./flooder'))['Flooder']>;
 
 // With ?nosink the page behaves like Chromium 102 (Qt 6.4 WebEngine): no AudioContext.setSinkId.
 if (new URLSearchParams(location.search).has('nosink')) {
@@ -16,6 +17,7 @@ if (new URLSearchParams(location.search).has('nosink')) {
 const statuses: string[] = [];
 let session: InstanceType<SessionModule['VoiceSession']> | null = null;
 let eavesdropper: Eavesdropper | null = null;
+let flooder: Flooder | null = null;
 
 const harness = {
   statuses,
@@ -50,6 +52,25 @@ const harness = {
     const { Eavesdropper } = await import('./eavesdropper');
     eavesdropper = new Eavesdropper(target);
     await eavesdropper.join(url, token);
+  },
+  get flooder() {
+    return flooder;
+  },
+  /** Joins as a modified client that will publish far more than one voice. */
+  async joinFlooder(url: string, token: string): Promise<void> {
+    const { Flooder } = await import('./flooder');
+    flooder = new Flooder();
+    await flooder.join(url, token);
+  },
+  /** The page's longest main-thread stall so far (ms), from a 50 ms timer that notes how late it runs. */
+  longestStallMs: 0,
+  watchStalls(): void {
+    let last = performance.now();
+    setInterval(() => {
+      const now = performance.now();
+      harness.longestStallMs = Math.max(harness.longestStallMs, now - last - 50);
+      last = now;
+    }, 50);
   },
 };
 

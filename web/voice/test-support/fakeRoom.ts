@@ -5,6 +5,7 @@ type Handler = (...args: unknown[]) => void;
 
 export class FakePublication {
   kind = 'audio';
+  source = 'microphone';
   isSubscribed = false;
   readonly setSubscribed = vi.fn((on: boolean) => {
     this.isSubscribed = on;

@@ -18,6 +18,7 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
   const suppressors: { node: FakeNode; destroy: ReturnType<typeof vi.fn> }[] = [];
   const clock = { now: 0 };
   const monitorTrack = Object.assign(new EventTarget(), { stop: vi.fn() });
+  const rejectionWatchers = new Set<(reason: unknown) => boolean>();
   const monitorStream = { getTracks: () => [monitorTrack], getAudioTracks: () => [monitorTrack] };
   const deps: VoiceSessionDeps = {
     createRoom: () => asReal<Room>(room),
@@ -45,6 +46,10 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
     },
     now: () => clock.now,
     document,
+    watchRejections: (handler) => {
+      rejectionWatchers.add(handler);
+      return () => rejectionWatchers.delete(handler);
+    },
   };
   const session = new VoiceSession((text) => statuses.push(text), deps);
   /** Moves the page clock to `at` ms and runs every timer once. */
@@ -64,6 +69,9 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
       node.port.deliver(value);
     }
   };
+  /** A rejection nobody awaited, as the page would report it; true when a watcher took it. */
+  const unhandled = (reason: unknown): boolean =>
+    [...rejectionWatchers].map((watch) => watch(reason)).includes(true);
   const parts = {
     session,
     room,
@@ -76,7 +84,7 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
     suppressors,
     clock,
   };
-  return { ...parts, tick, level, monitorTrack };
+  return { ...parts, tick, level, monitorTrack, unhandled, rejectionWatchers };
 }
 
 /** Lets every already settled promise continuation run. */
