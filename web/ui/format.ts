@@ -1,3 +1,5 @@
+import { idLabel } from '../services/shownNames';
+
 /**
  * Number texts of the read-outs: the nearest value with the given decimals, a tie going away
  * from zero; a negative number that comes out as zero keeps its minus sign ("-0").
@@ -21,9 +23,7 @@ export function formatAzimuth(azimuthDeg: number): string {
  * its last 6 characters; else the whole id.
  */
 export function nearbyLabel(player: { steamId: string; name?: string | null }): string {
-  if (player.name) return player.name;
-  if (player.steamId.length > 10) return `…${player.steamId.slice(-6)}`;
-  return player.steamId;
+  return player.name || idLabel(player.steamId);
 }
 
 /** The heading of the user card: the trimmed persona name, else the Steam id, else "Player". */

@@ -1,4 +1,6 @@
 import type { RemoteParticipant, Room } from 'livekit-client';
+import { normaliseName } from '../services/playerName';
+import { distinctNames } from '../services/shownNames';
 import type { WorldPlayer, WorldPosition } from '../services/world';
 import { MAX_HEAR_M } from './distance';
 import { FacingTracker } from './facing';
@@ -52,7 +54,10 @@ export interface MixContext {
 export class RemoteMix {
   private readonly voices = new Map<string, RemoteVoice>();
   private readonly where = new Map<string, WorldPosition>();
+  /** Every player's name as last learnt (never forgotten), normalised. */
   private readonly known = new Map<string, string>();
+  /** Players whose name came from the world stream: the room can no longer rename them. */
+  private readonly namedByWorld = new Set<string>();
   private readonly interest = new InterestSet();
   private readonly talking = new TalkingVoices();
   /** Reused by every reading of who is talking. */
@@ -102,10 +107,10 @@ export class RemoteMix {
     this.where.clear();
     for (const player of players) {
       this.where.set(player.steam_id, player.position);
-      this.rememberName(player.steam_id, player.name);
+      this.rememberName(player.steam_id, player.name, 'world');
     }
     for (const participant of this.context.room.remoteParticipants.values()) {
-      this.rememberName(participant.identity, participant.name);
+      this.rememberName(participant.identity, participant.name, 'room');
     }
     const local = this.where.get(this.localSteamId);
     if (local) this.facing.update(local);
@@ -138,7 +143,7 @@ export class RemoteMix {
   }
 
   participantConnected(participant: RemoteParticipant): void {
-    this.rememberName(participant.identity, participant.name);
+    this.rememberName(participant.identity, participant.name, 'room');
     this.syncSubscriptions();
   }
 
@@ -233,9 +238,10 @@ export class RemoteMix {
   }
 
   remoteLevels(): RemoteLevel[] {
+    const names = this.shownNames();
     return [...this.voices.values()].map((record) => ({
       identity: record.identity,
-      name: this.known.get(record.identity) ?? null,
+      name: names.get(record.identity) ?? null,
       level: peakLevel(record),
       distM: record.lastDistM,
       gain: record.lastGain,
@@ -249,7 +255,7 @@ export class RemoteMix {
       members: this.interest.members,
       localSteamId: this.localSteamId,
       positions: this.where,
-      names: this.known,
+      names: this.shownNames(),
       volumeOf: (id) => this.getPlayerVolume(id),
       hasAudio: (id) => this.voices.has(id),
       talking: (id) => this.talking.has(id),
@@ -276,8 +282,25 @@ export class RemoteMix {
     });
   }
 
-  private rememberName(id: string, name: string | undefined): void {
-    const trimmed = name?.trim();
-    if (trimmed) this.known.set(id, trimmed);
+  /**
+   * The world stream's name is the backend's and is shown. The room's comes with the player's room
+   * token, which a modified client or a wrongly issued token may fill with someone else's name: it
+   * only stands in until the world stream has named the player.
+   */
+  private rememberName(id: string, raw: string | undefined, from: 'world' | 'room'): void {
+    const name = normaliseName(raw);
+    if (!name || (from === 'room' && this.namedByWorld.has(id))) return;
+    this.known.set(id, name);
+    if (from === 'world') this.namedByWorld.add(id);
+  }
+
+  /**
+   * Names as the lists show them: the players of both lists (the nearby list and the received
+   * voices) are told apart where their names read alike.
+   */
+  private shownNames(): Map<string, string> {
+    const onScreen = new Set([...this.interest.members, ...this.voices.keys()]);
+    onScreen.delete(this.localSteamId);
+    return distinctNames(onScreen, this.known);
   }
 }

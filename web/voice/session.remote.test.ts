@@ -318,12 +318,80 @@ describe('VoiceSession nearby list', () => {
       ['tie1', true],
     ]);
   });
+});
 
-  it('prefers names from the room over names from the frame', async () => {
+describe('VoiceSession player names', () => {
+  type Step = ['room', string] | ['frame', string?];
+  it.each<[string, Step[], string | null]>([
+    [
+      'the frame’s name over the room’s',
+      [
+        ['room', 'Room Name'],
+        ['frame', 'Frame Name'],
+      ],
+      'Frame Name',
+    ],
+    [
+      'the room’s name before any frame names the player',
+      [['room', 'Room Name'], ['frame']],
+      'Room Name',
+    ],
+    [
+      'a later frame’s name in place of the room’s',
+      [['room', 'Room Name'], ['frame'], ['frame', 'Frame Name']],
+      'Frame Name',
+    ],
+    [
+      'the frame’s name kept when the room later names the player otherwise',
+      [['frame', 'Frame Name'], ['room', 'Room Name'], ['frame']],
+      'Frame Name',
+    ],
+    [
+      'the frame’s name kept over a room name turning the text around',
+      [['frame', 'Aldric'], ['room', '\u202Ecirdl\u200BA'], ['frame']],
+      'Aldric',
+    ],
+    [
+      'a room name in its shown form',
+      [['room', ' \u200BＲｏｏｍ\u2066 Name '], ['frame']],
+      'Room Name',
+    ],
+    [
+      'no name while neither gives a visible one',
+      [
+        ['room', '\u200B'],
+        ['frame', '\u3164'],
+      ],
+      null,
+    ],
+  ])('shows %s', async (_what, steps, shown) => {
     const t = await connected([]);
-    t.room.join('b', 'Room Name');
-    t.session.updateWorld([at('me', 0), at('b', 5, 0, 'Frame Name')]);
-    expect(t.session.getNearbyPlayers()[0]!.name).toBe('Room Name');
+    for (const [source, name] of steps) {
+      if (source === 'room') t.room.emit(RoomEvent.ParticipantConnected, t.room.join('b', name));
+      else t.session.updateWorld([at('me', 0), at('b', 5, 0, name)]);
+    }
+    expect(t.session.getNearbyPlayers().map((p) => p.name)).toEqual([shown]);
+  });
+
+  it('tells apart players whose names read alike, in the nearby list and the level read-out', async () => {
+    const [a, b, c] = ['76561198000001234', '76561198000005678', '76561198000009999'];
+    const t = await connected([a, b, c]);
+    // The spoofers' rooms try to take the real name, their frames spell it invisibly.
+    t.room.join(b, 'Aldric');
+    t.room.join(c, 'Aldric');
+    t.session.updateWorld([
+      at('me', 0),
+      at(a, 5, 0, 'Aldric'),
+      at(b, 6, 0, 'Al\u200Bdric'),
+      at(c, 7, 0, '\u202Ecirdl\u200BA'),
+    ]);
+    await t.subscribe(a);
+    await t.subscribe(b);
+    const rows = ['Aldric (…1234)', 'Aldric (…5678)', 'cirdlA'];
+    expect(t.session.getNearbyPlayers().map((p) => p.name)).toEqual(rows);
+    expect(t.session.getRemoteLevels().map((l) => l.name)).toEqual(rows.slice(0, 2));
+    // The stored names stay as given; only the lists add the marks.
+    expect(t.session.names.get(b)).toBe('Aldric');
   });
 });
 

@@ -1,6 +1,7 @@
 import type { App } from '../app.js';
 import { HttpError } from '../http/errors.js';
 import type { Account } from '../store/accounts.js';
+import { parsePlayerName } from './parse.js';
 
 const refusals = {
   unknown: [404, 'unknown code'],
@@ -13,9 +14,7 @@ const refusals = {
  * it; the waiting client's next poll then receives its token.
  */
 export function approveCode(app: App, userCode: string, personaName: string): Account {
-  const name = personaName.trim();
-  if (name === '' || name.length > 64)
-    throw new HttpError(400, 'player name must be 1 to 64 characters');
+  const name = parsePlayerName(personaName);
   const now = app.clock.nowMs();
   // Refuse before creating an account, so a bad code leaves nothing behind.
   const status = app.codes.status(userCode, now);

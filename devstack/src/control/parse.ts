@@ -1,4 +1,5 @@
 import { HttpError } from '../http/errors.js';
+import { normaliseName } from '../store/playerName.js';
 import { groundHeightCm } from '../world/terrain.js';
 import type { Position } from '../world/types.js';
 
@@ -22,6 +23,18 @@ export function parsePosition(value: unknown): Position {
   const z = coordinate(p.z, 'z');
   const y = p.y === undefined ? groundHeightCm(x, z) : coordinate(p.y, 'y');
   return { x, y, z };
+}
+
+// As long as the approval form lets a name be.
+const maxNameLength = 64;
+
+/** A player name in the form it is kept and shown in (see playerName.ts). */
+export function parsePlayerName(raw: string): string {
+  const name = normaliseName(raw);
+  if (name === '') throw new HttpError(400, 'player name has no visible characters');
+  if (name.length > maxNameLength)
+    throw new HttpError(400, `player name must be 1 to ${maxNameLength} characters`);
+  return name;
 }
 
 export function parseSeconds(value: unknown): number {

@@ -8,7 +8,7 @@ import type { Handler, Router } from '../http/router.js';
 import { normaliseUserCode } from '../store/secrets.js';
 import { approveCode } from './approve.js';
 import { requireLocalCaller } from './guard.js';
-import { parsePosition, parseSeconds } from './parse.js';
+import { parsePlayerName, parsePosition, parseSeconds } from './parse.js';
 
 export function addControlRoutes(router: Router, app: App): void {
   const own = ownOrigins(app);
@@ -59,7 +59,8 @@ export function addControlRoutes(router: Router, app: App): void {
     '/control/players',
     local(async ({ req, res }) => {
       const body = await readJsonObject(req);
-      const name = optionalString(body, 'name', 64);
+      const raw = optionalString(body, 'name', 64);
+      const name = raw === undefined ? undefined : parsePlayerName(raw);
       const position = body.position === undefined ? undefined : parsePosition(body.position);
       if (body.silent !== undefined && typeof body.silent !== 'boolean')
         throw new HttpError(400, 'silent must be true or false');

@@ -13,6 +13,8 @@ const germanRefusals: Record<string, string> = {
   'unknown code': 'Diesen Code gibt es nicht (oder er wurde schon benutzt).',
   'code expired': 'Dieser Code ist abgelaufen. Bitte in der App erneut „Anmelden“ drücken.',
   'code already approved': 'Dieser Code wurde bereits freigegeben.',
+  'player name has no visible characters':
+    'Der Spielername besteht nur aus unsichtbaren Zeichen. Bitte einen lesbaren Namen angeben.',
 };
 
 export function addPageRoutes(router: Router, app: App): void {

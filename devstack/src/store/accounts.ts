@@ -1,5 +1,6 @@
 import crypto from 'node:crypto';
 import type { Db } from './db.js';
+import { nameKey, normaliseName } from './playerName.js';
 
 export interface Account {
   steam_id: string;
@@ -8,10 +9,6 @@ export interface Account {
 
 // SteamID64 of an individual account in the public universe is this base plus the account number.
 const steamIdBase = 76561197960265728n;
-
-function personaKey(name: string): string {
-  return name.trim().toLowerCase();
-}
 
 export class Accounts {
   constructor(private readonly db: Db) {}
@@ -28,19 +25,22 @@ export class Accounts {
       .all() as Account[];
   }
 
-  /** The approval page signs a name in: the same name (any case) is the same account again. */
+  /**
+   * The approval page signs a name in: a name that reads the same (any case, any invisible
+   * characters, any compatibility spelling) is the same account again. Names are kept normalised.
+   */
   findOrCreate(personaName: string, nowMs: number): Account {
-    const name = personaName.trim();
+    const name = normaliseName(personaName);
     const existing = this.db
       .prepare('SELECT steam_id, persona_name FROM accounts WHERE persona_key = ?')
-      .get(personaKey(name)) as Account | undefined;
+      .get(nameKey(name)) as Account | undefined;
     if (existing) return existing;
     const account = { steam_id: this.unusedSteamId(), persona_name: name };
     this.db
       .prepare(
         'INSERT INTO accounts (steam_id, persona_name, persona_key, created_ms) VALUES (?, ?, ?, ?)',
       )
-      .run(account.steam_id, name, personaKey(name), nowMs);
+      .run(account.steam_id, name, nameKey(name), nowMs);
     return account;
   }
 

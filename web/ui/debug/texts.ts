@@ -1,3 +1,4 @@
+import { normaliseName } from '../../services/playerName';
 import type { ClientSettings } from '../../services/settings';
 import type { WorldPlayer } from '../../services/world';
 import { worldDistanceM } from '../../voice/distance';
@@ -27,7 +28,7 @@ export function buildWorldText(
   if (players.length === 0) return `${header}\n${NO_ONE_IN_INTEREST}`;
   const lines = players.flatMap((player) => {
     // Names read better than ids; the id stands in only while no name is known.
-    let first = player.name?.trim() || player.steam_id;
+    let first = normaliseName(player.name) || player.steam_id;
     if (player === own) first += `${DOT}you`;
     else if (own) first += `${DOT}${formatFixed(worldDistanceM(own.position, player.position))} m`;
     const { x, y, z } = player.position;
