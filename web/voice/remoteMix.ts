@@ -1,12 +1,11 @@
 import type { RemoteParticipant, Room } from 'livekit-client';
-import { normaliseName } from '../services/playerName';
-import { distinctNames } from '../services/shownNames';
 import type { WorldPlayer, WorldPosition } from '../services/world';
 import { MAX_HEAR_M } from './distance';
 import { FacingTracker } from './facing';
 import { countHearers } from './hearers';
 import { InterestSet } from './interest';
 import { placeListener } from './panning';
+import { PlayerNames } from './playerNames';
 import { mixRemote, nearbyPlayers } from './proximity';
 import {
   attachHiddenElement,
@@ -54,10 +53,7 @@ export interface MixContext {
 export class RemoteMix {
   private readonly voices = new Map<string, RemoteVoice>();
   private readonly where = new Map<string, WorldPosition>();
-  /** Every player's name as last learnt (never forgotten), normalised. */
-  private readonly known = new Map<string, string>();
-  /** Players whose name came from the world stream: the room can no longer rename them. */
-  private readonly namedByWorld = new Set<string>();
+  private readonly playerNames = new PlayerNames();
   private readonly interest = new InterestSet();
   private readonly talking = new TalkingVoices();
   /** Reused by every reading of who is talking. */
@@ -91,7 +87,7 @@ export class RemoteMix {
     return this.where;
   }
   get names(): ReadonlyMap<string, string> {
-    return this.known;
+    return this.playerNames.all;
   }
   get spatial3d(): boolean {
     return this.spatial;
@@ -107,10 +103,10 @@ export class RemoteMix {
     this.where.clear();
     for (const player of players) {
       this.where.set(player.steam_id, player.position);
-      this.rememberName(player.steam_id, player.name, 'world');
+      this.playerNames.remember(player.steam_id, player.name, 'world');
     }
     for (const participant of this.context.room.remoteParticipants.values()) {
-      this.rememberName(participant.identity, participant.name, 'room');
+      this.playerNames.remember(participant.identity, participant.name, 'room');
     }
     const local = this.where.get(this.localSteamId);
     if (local) this.facing.update(local);
@@ -143,7 +139,7 @@ export class RemoteMix {
   }
 
   participantConnected(participant: RemoteParticipant): void {
-    this.rememberName(participant.identity, participant.name, 'room');
+    this.playerNames.remember(participant.identity, participant.name, 'room');
     this.syncSubscriptions();
   }
 
@@ -282,25 +278,9 @@ export class RemoteMix {
     });
   }
 
-  /**
-   * The world stream's name is the backend's and is shown. The room's comes with the player's room
-   * token, which a modified client or a wrongly issued token may fill with someone else's name: it
-   * only stands in until the world stream has named the player.
-   */
-  private rememberName(id: string, raw: string | undefined, from: 'world' | 'room'): void {
-    const name = normaliseName(raw);
-    if (!name || (from === 'room' && this.namedByWorld.has(id))) return;
-    this.known.set(id, name);
-    if (from === 'world') this.namedByWorld.add(id);
-  }
-
-  /**
-   * Names as the lists show them: the players of both lists (the nearby list and the received
-   * voices) are told apart where their names read alike.
-   */
+  /** The players of both lists (the nearby list and the received voices) are told apart. */
   private shownNames(): Map<string, string> {
-    const onScreen = new Set([...this.interest.members, ...this.voices.keys()]);
-    onScreen.delete(this.localSteamId);
-    return distinctNames(onScreen, this.known);
+    const onScreen = [...this.interest.members, ...this.voices.keys()];
+    return this.playerNames.shown(onScreen, this.localSteamId);
   }
 }

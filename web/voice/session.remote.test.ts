@@ -377,8 +377,7 @@ describe('VoiceSession player names', () => {
     const [a, b, c] = ['76561198000001234', '76561198000005678', '76561198000009999'];
     const t = await connected([a, b, c]);
     // The spoofers' rooms try to take the real name, their frames spell it invisibly.
-    t.room.join(b, 'Aldric');
-    t.room.join(c, 'Aldric');
+    for (const id of [b, c]) t.room.remoteParticipants.get(id)!.name = 'Aldric';
     t.session.updateWorld([
       at('me', 0),
       at(a, 5, 0, 'Aldric'),
