@@ -33,6 +33,7 @@ export const CLIENT_ERROR_TEXTS = {
   MIC_LEVEL_ERROR: 'Mikrofon-Zugriff nötig für den Pegel.',
   /** The voice room was lost; rejoining runs. */
   LINK_LOST: 'Verbindung verloren – verbinde neu …',
+  MEDIA_LOST: 'Verbindung gestört – kein Ton, verbinde neu …',
   /** The backend cannot be asked; the check is repeated. */
   OFFLINE: 'Offline – verbinde neu …',
   /** No world frame came for a while: positions are unknown. */

@@ -1,4 +1,5 @@
 import {
+  ConnectionState,
   DisconnectReason,
   RoomEvent,
   type RemoteParticipant,
@@ -7,6 +8,8 @@ import {
   type Room,
   type TrackPublication,
 } from 'livekit-client';
+import { readMediaSample, restartIce } from './mediaStats';
+import { MediaWatch } from './mediaWatch';
 import type { RemoteMix } from './remoteMix';
 import type { VoiceSessionDeps } from './sessionDeps';
 import { STATUS_DISCONNECTED } from './statusText';
@@ -20,7 +23,6 @@ export interface RoomEventSink {
   releasing(): boolean;
   /** A change of the room that the session did not start. */
   link(event: VoiceLinkEvent): void;
-  watchRejections: VoiceSessionDeps['watchRejections'];
 }
 
 /**
@@ -29,7 +31,12 @@ export interface RoomEventSink {
  * the room's handlers are never removed (a session serves one connection). Returns the function
  * that stops watching the page for the SDK's failed negotiations.
  */
-export function registerRoomEvents(room: Room, mix: RemoteMix, sink: RoomEventSink): () => void {
+export function registerRoomEvents(
+  room: Room,
+  mix: RemoteMix,
+  sink: RoomEventSink,
+  deps: VoiceSessionDeps,
+): () => void {
   room
     .on(RoomEvent.TrackSubscribed, (track: RemoteTrack, publication, participant) => {
       // Only a player's one voice is played; anything else that arrives is handed back.
@@ -65,7 +72,30 @@ export function registerRoomEvents(room: Room, mix: RemoteMix, sink: RoomEventSi
       mix.syncSubscriptions();
       sink.link({ kind: 'reconnected' });
     });
-  return watchNegotiationFailures(sink);
+  const stopRejections = watchNegotiationFailures(deps, sink);
+  const media = watchMedia(room, mix, sink, deps);
+  return () => {
+    stopRejections();
+    media.stop();
+  };
+}
+
+/** Media liveness while the room counts as connected; see `MediaWatch`. */
+function watchMedia(room: Room, mix: RemoteMix, sink: RoomEventSink, deps: VoiceSessionDeps) {
+  const watch = new MediaWatch({
+    startTimer: deps.startTimer,
+    now: deps.now,
+    read: async (at) =>
+      room.state === ConnectionState.Connected
+        ? readMediaSample(room, mix.remotes.values(), at)
+        : null,
+    restartIce: () => restartIce(room),
+    link: (event) => {
+      if (!sink.releasing()) sink.link(event);
+    },
+  });
+  watch.start();
+  return watch;
 }
 
 function reconnecting(sink: RoomEventSink): void {
@@ -82,8 +112,8 @@ function disconnectReasonName(reason: DisconnectReason | undefined): string {
  * the owner rejoins, as for any other drop, and the page never sees an uncaught error. Returns the
  * function that stops watching.
  */
-function watchNegotiationFailures(sink: RoomEventSink): () => void {
-  return sink.watchRejections((reason) => {
+function watchNegotiationFailures(deps: VoiceSessionDeps, sink: RoomEventSink): () => void {
+  return deps.watchRejections((reason) => {
     if (!isNegotiationFailure(reason)) return false;
     if (!sink.releasing()) sink.link({ kind: 'dropped', reason: 'NEGOTIATION_FAILED' });
     return true;

@@ -2,6 +2,7 @@
 import { RoomEvent, Track } from 'livekit-client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeSinkContext } from './test-support/fakeAudio';
+import { MEDIA_SAMPLE_MS } from './mediaWatch';
 import { fakeSession } from './test-support/fakeSession';
 import type { FakeLocalTrack } from './test-support/fakeRoom';
 
@@ -49,8 +50,9 @@ describe('VoiceSession.connect', () => {
     expect(t.session.isTalking()).toBe(false);
     expect(t.session.connected).toBe(true);
     expect(t.ctx.gains[0]!.outputs.has(t.ctx.destination)).toBe(true);
-    // push-to-talk with nothing reading the level: no meter, so no watch of it either
-    expect(t.timers.size).toBe(0);
+    // push-to-talk with nothing reading the level: no meter, so no watch of it either; only
+    // the media connection is watched
+    expect(t.timerPeriods()).toEqual([MEDIA_SAMPLE_MS]);
     expect(t.statuses).toEqual([
       'Connected as 7656 · room peers: 1 · interest ≤125m · PTT · falloff + 3D pan (0–100m)',
     ]);

@@ -137,12 +137,12 @@ export class VoiceSession {
     this.talk.configure(choices);
     await this.graph.open(choices.masterVolume, choices.outputDeviceId);
 
-    this.stopRoomWatch = registerRoomEvents(this.room, this.mix, {
+    const sink = {
       report: this.onStatus,
       releasing: () => this.releasing,
-      link: (event) => this.linkListener?.(event),
-      watchRejections: this.deps.watchRejections,
-    });
+      link: (event: VoiceLinkEvent) => this.linkListener?.(event),
+    };
+    this.stopRoomWatch = registerRoomEvents(this.room, this.mix, sink, this.deps);
     await this.room.connect(url, token, ROOM_CONNECT_OPTIONS);
     this.mix.joined();
     await this.talk.open();

@@ -52,5 +52,8 @@ export interface RemoteLevel {
 export type VoiceLinkEvent =
   | { kind: 'reconnecting' }
   | { kind: 'reconnected' }
+  /** The room is connected but no media flows (UDP blocked, address changed); being mended. */
+  | { kind: 'media-lost' }
+  | { kind: 'media-back' }
   /** Gone for good; `reason` is the SDK's disconnect reason by name. */
   | { kind: 'dropped'; reason: string };

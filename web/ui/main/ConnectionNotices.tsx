@@ -7,12 +7,17 @@ const ROLES: DeviceRole[] = ['microphone', 'output'];
 /** What is wrong with the connections right now, and what the client does about it. */
 export function ConnectionNotices(props: { shell: Shell }) {
   const { voice, worldStale, devices } = props.shell;
-  const showDevices = voice.voiceConnected || voice.linkLost;
+  const showDevices = voice.voiceConnected || voice.linkLost || voice.mediaLost;
   return (
     <>
       {voice.linkLost && (
         <p className="notice link-lost" role="status">
           {errorText('LINK_LOST')}
+        </p>
+      )}
+      {voice.mediaLost && (
+        <p className="notice link-lost media-lost" role="status">
+          {errorText('MEDIA_LOST')}
         </p>
       )}
       {voice.voiceConnected && voice.levelStalled && (

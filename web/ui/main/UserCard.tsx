@@ -73,8 +73,8 @@ export function UserCard(props: { shell: Shell }) {
 
 /** "Voice verbinden", or "Voice trennen" while connected or rejoining. */
 function VoiceButton(props: { voice: Shell['voice'] }) {
-  const { voiceConnected, linkLost, busy } = props.voice;
-  if (voiceConnected || linkLost) {
+  const { voiceConnected, linkLost, mediaLost, busy } = props.voice;
+  if (voiceConnected || linkLost || mediaLost) {
     return (
       <button
         type="button"

@@ -124,6 +124,31 @@ describe('a room that drops on its own', () => {
     expect(fake.sessions).toHaveLength(1);
   });
 
+  it('says so while the room is up but no sound flows, and hides who would be heard', async () => {
+    const { fake, first } = await connected();
+    const NO_SOUND = 'Verbindung gestört – kein Ton, verbinde neu …';
+    act(() => first!.emit({ kind: 'media-lost' }));
+    await advance();
+    expect(text(NO_SOUND)).toBeTruthy();
+    expect(text(/^Verbunden/)).toBeNull();
+    expect(text(/^Hörbar für|^Niemand in Hörweite/)).toBeNull();
+    expect(button('Voice trennen')).toBeTruthy();
+    act(() => first!.emit({ kind: 'media-back' }));
+    await advance();
+    expect(text(NO_SOUND)).toBeNull();
+    expect(text('Verbunden · F8 halten zum Sprechen')).toBeTruthy();
+
+    // The room lost as well: the lost room is what the screen says, and a rejoin clears both.
+    act(() => first!.emit({ kind: 'media-lost' }));
+    act(() => first!.emit({ kind: 'dropped', reason: 'MEDIA_DEAD' }));
+    await advance();
+    expect(text(LOST)).toBeTruthy();
+    expect(text(NO_SOUND)).toBeNull();
+    await advance(1000);
+    expect(fake.sessions).toHaveLength(2);
+    expect(text('Verbunden · F8 halten zum Sprechen')).toBeTruthy();
+  });
+
   it('takes over with a fresh join when the SDK is still reconnecting after 15 s', async () => {
     const { fake, first } = await connected();
     act(() => first!.emit({ kind: 'reconnecting' }));

@@ -23,6 +23,7 @@ export function voiceScreen(
   return {
     voiceConnected: connected,
     linkLost: view.linkLost,
+    mediaLost: view.mediaLost && !view.linkLost,
     busy: view.busy,
     error: view.error,
     connectFailed: view.connectFailed && !connected,

@@ -118,7 +118,7 @@ export class VoiceConnection {
     this.endGrace();
     this.live = null;
     this.connecting = true;
-    this.update({ linkLost: false, busy: true });
+    this.update({ linkLost: false, mediaLost: false, busy: true });
     try {
       await this.holdToTalk(false);
       if (this.current) await this.current.disconnect();
@@ -206,7 +206,7 @@ export class VoiceConnection {
   private goLive(session: VoiceSessionApi): void {
     this.live = session;
     session.updateWorld(this.env.players());
-    this.update({ linkLost: false, voiceConnected: true });
+    this.update({ linkLost: false, mediaLost: false, voiceConnected: true });
   }
 
   /** One try of getting a dropped room back; true when done (joined, or no longer wanted). */
@@ -256,7 +256,11 @@ export class VoiceConnection {
       this.goLive(session);
       return;
     }
-    this.update({ voiceConnected: false, linkLost: true });
+    if (event.kind === 'media-lost' || event.kind === 'media-back') {
+      this.mediaChanged(event.kind === 'media-lost');
+      return;
+    }
+    this.update({ voiceConnected: false, linkLost: true, mediaLost: false });
     if (event.kind === 'reconnecting') {
       // The SDK's own tries can run on for a minute (longer after a suspended process); past
       // the grace the room counts as dropped and a fresh join takes over.
@@ -273,6 +277,15 @@ export class VoiceConnection {
     void session.disconnect().catch(() => undefined);
     this.stopRetrying();
     this.retrier = retryWithBackoff(this.rejoin);
+  }
+
+  /**
+   * The room is up but sound stopped, or flows again. The screen must not say "connected" nor
+   * show players as heard while nothing arrives; the session mends it or drops the room.
+   */
+  private mediaChanged(lost: boolean): void {
+    if (this.view.linkLost) return;
+    this.update({ voiceConnected: !lost, mediaLost: lost });
   }
 
   private stopRetrying(): void {

@@ -21,6 +21,8 @@ export interface VoiceEnvironment {
 export interface VoiceView {
   readonly voiceConnected: boolean;
   readonly linkLost: boolean;
+  /** The room is up but no sound flows; the session mends it or gives the room up. */
+  readonly mediaLost: boolean;
   readonly busy: boolean;
   /** The push-to-talk key as last pressed or released. */
   readonly keyHeld: boolean;
@@ -35,6 +37,7 @@ export interface VoiceView {
 export const START: VoiceView = {
   voiceConnected: false,
   linkLost: false,
+  mediaLost: false,
   busy: false,
   keyHeld: false,
   error: null,

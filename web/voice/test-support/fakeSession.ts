@@ -14,6 +14,8 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
   const tracks: FakeLocalTrack[] = [];
   const statuses: string[] = [];
   const timers = new Set<() => void>();
+  /** Each timer's period (ms), to tell the timers apart. */
+  const periods = new Map<() => void, number>();
   const levelNodes: FakeLevelNode[] = [];
   const suppressors: { node: FakeNode; destroy: ReturnType<typeof vi.fn> }[] = [];
   const clock = { now: 0 };
@@ -40,8 +42,9 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
       suppressors.push(suppressor);
       return asReal<SuppressorNode>(suppressor);
     }),
-    startTimer: (callback) => {
+    startTimer: (callback, ms) => {
       timers.add(callback);
+      periods.set(callback, ms);
       return () => timers.delete(callback);
     },
     now: () => clock.now,
@@ -72,6 +75,8 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
   /** A rejection nobody awaited, as the page would report it; true when a watcher took it. */
   const unhandled = (reason: unknown): boolean =>
     [...rejectionWatchers].map((watch) => watch(reason)).includes(true);
+  /** The periods of the timers running now. */
+  const timerPeriods = (): number[] => [...timers].map((callback) => periods.get(callback)!);
   const parts = {
     session,
     room,
@@ -84,7 +89,7 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
     suppressors,
     clock,
   };
-  return { ...parts, tick, level, monitorTrack, unhandled, rejectionWatchers };
+  return { ...parts, tick, level, monitorTrack, unhandled, rejectionWatchers, timerPeriods };
 }
 
 /** Lets every already settled promise continuation run. */
