@@ -7,6 +7,10 @@
 # stack already running there makes this step fail. Takes about seven minutes.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# Its firewall rules and default ports must touch nothing outside: run in a namespace of its own.
+if [[ -z "${BRAKMOOR_STEP_NETNS:-}" ]]; then
+  BRAKMOOR_STEP_NETNS=1 exec "$root/scripts/netns-run.sh" bash "${BASH_SOURCE[0]}" "$@"
+fi
 source "$root/scripts/test-lib.sh"
 
 work="$(mktemp -d /tmp/brakmoor-conn-e2e.XXXXXX)"

@@ -22,6 +22,7 @@ import { seededContext } from './ui-session';
  */
 const webDist = process.env.BRAKMOOR_E2E_WEB_DIST ?? path.resolve(__dirname, '../dist');
 const LOST = 'Verbindung verloren – verbinde neu …';
+const NO_SOUND = 'Verbindung gestört – kein Ton, verbinde neu …';
 const bot = { id: '76561199000000001', name: 'Aldric' };
 
 describe('connections that break during a call', { timeout: 300_000 }, () => {
@@ -126,16 +127,23 @@ describe('connections that break during a call', { timeout: 300_000 }, () => {
     await expect.poll(() => microphoneMuted(room, steamId), { timeout: 10000 }).toBe(true);
   });
 
-  it('shows blocked media ports as lost and hears the bot again once they open', async () => {
+  it('says no sound flows while media ports are blocked, and hears the bot again once they open', async () => {
     const { page, steamId } = await player();
     await inCallNearBot(page, steamId);
     const blocked = Date.now();
     blockRtc();
     try {
-      await page.getByText(LOST).waitFor({ timeout: 60000 });
-      console.log(`media blocked: lost shown after ${Date.now() - blocked} ms`);
-      await screenshot(page, 'connection-lost-ports');
-      await delay(Math.max(0, 30000 - (Date.now() - blocked)));
+      // The signal connection stays up: only the media watch can tell.
+      await page.getByText(NO_SOUND).waitFor({ timeout: 10000 });
+      console.log(`media blocked: "${NO_SOUND}" shown after ${Date.now() - blocked} ms`);
+      await screenshot(page, 'connection-no-sound');
+      // From then on, until the ports open, nothing claims the call is up or the bot heard.
+      while (Date.now() - blocked < 30000) {
+        const shown = (await page.locator('main').textContent()) ?? '';
+        expect(shown).not.toMatch(/Verbunden ·|hörbar \d+%/);
+        expect(shown).toMatch(new RegExp(`${NO_SOUND}|${LOST}`));
+        await delay(1000);
+      }
     } finally {
       unblockRtc();
     }
