@@ -3,14 +3,17 @@ import { OutputSink } from './outputSink';
 import { DEFAULT_MASTER_VOLUME, clamp, trimmedId } from './roomOptions';
 import type { VoiceSessionDeps } from './sessionDeps';
 import { disconnectQuietly } from './audioNodes';
+import type { MasterLimiter } from './masterLimiter';
 
 /**
  * The audio graph of one connection: its AudioContext, the master gain every remote voice ends
- * in, and where that is heard (the output device).
+ * in, the limiter behind it that bounds what reaches the ears, and where that is heard (the
+ * output device).
  */
 export class AudioGraph {
   private context: AudioContext | null = null;
   private masterNode: GainNode | null = null;
+  private limiter: MasterLimiter | null = null;
   private sink: OutputSink | null = null;
   private volume = DEFAULT_MASTER_VOLUME;
   private outputId = '';
@@ -48,9 +51,13 @@ export class AudioGraph {
     this.context = ctx;
     await ctx.resume();
     const master = ctx.createGain();
+    const limiter = await this.deps.createLimiter(ctx, master);
+    // Released meanwhile (a disconnect during the connect): the limiter must not run on.
+    if (this.context !== ctx) return limiter.release();
     master.gain.value = this.volume;
     this.masterNode = master;
-    this.sink = new OutputSink(ctx, master, this.deps.document);
+    this.limiter = limiter;
+    this.sink = new OutputSink(ctx, limiter.output, this.deps.document);
     await this.sink.setDevice(this.outputId);
   }
 
@@ -81,6 +88,8 @@ export class AudioGraph {
   async release(): Promise<void> {
     disconnectQuietly(this.masterNode);
     this.masterNode = null;
+    this.limiter?.release();
+    this.limiter = null;
     this.sink?.release();
     this.sink = null;
     const ctx = this.context;

@@ -1,10 +1,10 @@
 import { ClientError } from '../services/errors';
 
 /**
- * Where the session's mix is heard. Chromium 110+ lets the AudioContext itself pick the output
- * device; older engines (Qt 6.4 WebEngine ships Chromium 102) do not, so there the master gain
- * is routed through a MediaStreamAudioDestinationNode into one hidden audio element, whose own
- * `setSinkId` has existed for years.
+ * Where the session's mix (the master gain after the limiter) is heard. Chromium 110+ lets the
+ * AudioContext itself pick the output device; older engines (Qt 6.4 WebEngine ships Chromium 102)
+ * do not, so there the mix is routed through a MediaStreamAudioDestinationNode into one hidden
+ * audio element, whose own `setSinkId` has existed for years.
  */
 
 type SinkCapableContext = AudioContext & { setSinkId?: (sinkId: string) => Promise<void> };
@@ -17,15 +17,20 @@ export class OutputSink {
 
   constructor(
     private readonly ctx: SinkCapableContext,
-    private readonly master: AudioNode,
+    private readonly mix: AudioNode,
     private readonly doc: Document = document,
   ) {
-    master.connect(ctx.destination);
+    mix.connect(ctx.destination);
   }
 
   /** Whether the context can choose its own device (else the element route is used). */
   get contextHasSinkId(): boolean {
     return typeof this.ctx.setSinkId === 'function';
+  }
+
+  /** What is heard: the mix after the limiter, to tap for measuring what reaches the ears. */
+  get heard(): AudioNode {
+    return this.mix;
   }
 
   /** The hidden element of the fallback route, once it exists. */
@@ -81,11 +86,11 @@ export class OutputSink {
     element.srcObject = streamOut.stream;
     this.doc.body.appendChild(element);
     try {
-      this.master.disconnect(this.ctx.destination);
+      this.mix.disconnect(this.ctx.destination);
     } catch {
       // not connected there
     }
-    this.master.connect(streamOut);
+    this.mix.connect(streamOut);
     this.streamOut = streamOut;
     this.element = element;
     // The connect click is the user gesture; a refused play leaves the element silent, as it

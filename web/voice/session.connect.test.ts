@@ -49,7 +49,10 @@ describe('VoiceSession.connect', () => {
     expect(track!.calls).toEqual(['mute']);
     expect(t.session.isTalking()).toBe(false);
     expect(t.session.connected).toBe(true);
-    expect(t.ctx.gains[0]!.outputs.has(t.ctx.destination)).toBe(true);
+    // master → limiter → output, with no way around the limiter
+    const limiter = t.limiters[0]!.output;
+    expect([...t.ctx.gains[0]!.outputs]).toEqual([limiter]);
+    expect(limiter.outputs.has(t.ctx.destination)).toBe(true);
     // push-to-talk with nothing reading the level: no meter, so no watch of it either; only
     // the media connection is watched
     expect(t.timerPeriods()).toEqual([MEDIA_SAMPLE_MS]);

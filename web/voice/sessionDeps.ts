@@ -7,6 +7,7 @@ import {
 import { createLevelNode, type CreateLevelNode } from '../services/levelMeter';
 import { createSuppressor, type CreateSuppressor } from '../services/suppressor';
 import { acquireAudioContext, sharedAudioContext } from '../services/sharedAudioContext';
+import { createLimiter, type CreateLimiter } from './masterLimiter';
 import { ROOM_OPTIONS } from './roomOptions';
 
 /** What the session takes from the browser and the SDK; unit tests hand in small fakes. */
@@ -23,6 +24,8 @@ export interface VoiceSessionDeps {
   monitorStream(captured: MediaStreamTrack): MediaStream;
   createLevelNode: CreateLevelNode;
   createSuppressor: CreateSuppressor;
+  /** The output limiter behind the master gain. */
+  createLimiter: CreateLimiter;
   /** A repeating timer that does not depend on rendering; returns its cancel function. */
   startTimer(callback: () => void, ms: number): () => void;
   now(): number;
@@ -49,6 +52,7 @@ export function browserDeps(): VoiceSessionDeps {
     },
     createLevelNode,
     createSuppressor,
+    createLimiter,
     startTimer: (callback, ms) => {
       const handle = setInterval(callback, ms);
       return () => clearInterval(handle);

@@ -8,9 +8,12 @@ import { SoloTestSpeaker } from '../../voice/soloTestSpeaker';
 type SessionModule = typeof import('../../voice/session');
 type Eavesdropper = InstanceType<(typeof import('./eavesdropper'))['Eavesdropper']>;
 type Flooder = InstanceType<(typeof import('./flooder'))['Flooder']>;
+type BroadcastSignal = import('./broadcaster').BroadcastSignal;
+type OutputTap = InstanceType<(typeof import('./outputTap'))['OutputTap']>;
 
+const query = new URLSearchParams(location.search);
 // With ?nosink the page behaves like Chromium 102 (Qt 6.4 WebEngine): no AudioContext.setSinkId.
-if (new URLSearchParams(location.search).has('nosink')) {
+if (query.has('nosink')) {
   delete (AudioContext.prototype as { setSinkId?: unknown }).setSinkId;
 }
 
@@ -18,6 +21,9 @@ const statuses: string[] = [];
 let session: InstanceType<SessionModule['VoiceSession']> | null = null;
 let eavesdropper: Eavesdropper | null = null;
 let flooder: Flooder | null = null;
+let tap: OutputTap | null = null;
+
+const unlimited = (master: AudioNode) => ({ output: master, release: () => undefined });
 
 const harness = {
   statuses,
@@ -28,8 +34,23 @@ const harness = {
   /** Loads the session lazily, as the app does when "Voice verbinden" is pressed. */
   async connect(url: string, token: string, steamId: string, options = {}): Promise<void> {
     const { VoiceSession } = await import('../../voice/session');
-    session = new VoiceSession((text) => statuses.push(text));
+    const { browserDeps } = await import('../../voice/sessionDeps');
+    const deps = browserDeps();
+    // With ?nolimiter the master plays straight to the output, as it did before the limiter.
+    if (query.has('nolimiter')) deps.createLimiter = async (_ctx, master) => unlimited(master);
+    session = new VoiceSession((text) => statuses.push(text), deps);
     await session.connect(url, token, steamId, options);
+  },
+  /** Measures for `ms` what the session's output device gets (see `OutputTap`). */
+  async measureOutput(ms: number) {
+    const { OutputTap } = await import('./outputTap');
+    tap ??= new OutputTap(session!.audioCtx!, session!.output!.heard);
+    return tap.measure(ms);
+  },
+  /** Joins as a plain client that publishes `signal` as its microphone. */
+  async broadcast(url: string, token: string, signal: BroadcastSignal): Promise<void> {
+    const { broadcast } = await import('./broadcaster');
+    await broadcast(url, token, signal);
   },
   frame(players: WorldPlayer[]): void {
     session?.updateWorld(players);

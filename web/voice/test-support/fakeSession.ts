@@ -2,6 +2,7 @@ import type { LocalAudioTrack, Room } from 'livekit-client';
 import { vi } from 'vitest';
 import { VoiceSession, type VoiceSessionDeps } from '../session';
 import type { SuppressorNode } from '../../services/suppressor';
+import type { MasterLimiter } from '../masterLimiter';
 import { FakeAudioContext, FakeLevelNode, FakeNode, asReal } from './fakeAudio';
 import { FakeLocalTrack, FakeRoom } from './fakeRoom';
 
@@ -18,6 +19,7 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
   const periods = new Map<() => void, number>();
   const levelNodes: FakeLevelNode[] = [];
   const suppressors: { node: FakeNode; destroy: ReturnType<typeof vi.fn> }[] = [];
+  const limiters: { output: FakeNode; release: ReturnType<typeof vi.fn> }[] = [];
   const clock = { now: 0 };
   const monitorTrack = Object.assign(new EventTarget(), { stop: vi.fn() });
   const rejectionWatchers = new Set<(reason: unknown) => boolean>();
@@ -41,6 +43,13 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
       const suppressor = { node: new FakeNode(), destroy: vi.fn() };
       suppressors.push(suppressor);
       return asReal<SuppressorNode>(suppressor);
+    }),
+    /** The limiter as one node the master plays into; `output` is the same node. */
+    createLimiter: vi.fn(async (_ctx: BaseAudioContext, master: AudioNode) => {
+      const limiter = { output: new FakeNode(), release: vi.fn() };
+      master.connect(asReal<AudioNode>(limiter.output));
+      limiters.push(limiter);
+      return asReal<MasterLimiter>(limiter);
     }),
     startTimer: (callback, ms) => {
       timers.add(callback);
@@ -87,6 +96,7 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
     timers,
     levelNodes,
     suppressors,
+    limiters,
     clock,
   };
   return { ...parts, tick, level, monitorTrack, unhandled, rejectionWatchers, timerPeriods };
