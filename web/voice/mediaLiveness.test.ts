@@ -1,100 +1,49 @@
 import { describe, expect, it } from 'vitest';
 import { MediaLiveness, type MediaSample } from './mediaLiveness';
 
-type Voice = MediaSample['voices'][number];
-
 /**
- * Readings once a second: `bytes` per second (0 = nothing received), the ICE state, and the
- * voices as [id, packets received this second, speaking].
+ * Readings every 500 ms, one letter each:
+ * '+' bytes arrive, '-' nothing arrives, 'd'/'f'/'c' bytes arrive but ICE is disconnected /
+ * failed / checking, and for a received voice "b" (bytes arriving too): 'T' talking and heard,
+ * 't' talking (the server says so) and nothing of it arrives, 'q' quiet, 'x' no longer received.
+ * The answer has one letter per reading: 'D' dead, '.' alive, '?' not known yet.
  */
-interface Second {
-  bytes: number;
-  ice?: string;
-  voices?: [string, number, boolean][];
-}
-
-function run(seconds: Second[]): boolean[] {
+function run(readings: string): string {
   const liveness = new MediaLiveness();
-  let bytes = 0;
-  const packets = new Map<string, number>();
-  return seconds.map((second, i) => {
-    bytes += second.bytes;
-    const voices: Voice[] = (second.voices ?? []).map(([id, more, speaking]) => {
-      packets.set(id, (packets.get(id) ?? 0) + more);
-      return { id, packets: packets.get(id)!, speaking };
-    });
-    return liveness.sample({
-      at: i * 1000,
-      bytesReceived: bytes,
-      iceStates: [second.ice ?? 'connected'],
-      voices,
-    });
-  });
+  let bytes = 1000;
+  let packets = 0;
+  const ice: Record<string, string> = { d: 'disconnected', f: 'failed', c: 'checking' };
+  return [...readings]
+    .map((c, i) => {
+      if (c !== '-') bytes += 34;
+      if (c === 'T') packets += 25;
+      const voices: MediaSample['voices'] = 'Ttq'.includes(c)
+        ? [{ id: 'b', packets, speaking: c !== 'q' }]
+        : [];
+      const dead = liveness.sample({
+        at: i * 500,
+        bytesReceived: bytes,
+        iceStates: [ice[c] ?? 'connected'],
+        voices,
+      });
+      return { dead: 'D', alive: '.', unsure: '?' }[dead];
+    })
+    .join('');
 }
-
-const idle = { bytes: 34 };
-const cut = { bytes: 0 };
-const talking = (id: string, packets = 50): Second => ({
-  bytes: 3000,
-  voices: [[id, packets, true]],
-});
-const talkingUnheard = (id: string): Second => ({ bytes: 34, voices: [[id, 0, true]] });
-const quiet = (id: string): Second => ({ bytes: 34, voices: [[id, 0, false]] });
 
 describe('MediaLiveness', () => {
-  it.each<[string, Second[], boolean[]]>([
-    [
-      'an idle link with the server’s checks stays alive',
-      [idle, idle, idle, idle, idle],
-      [false, false, false, false, false],
-    ],
-    [
-      'nothing received for 3 s is dead, and bytes again bring it back',
-      [idle, cut, cut, cut, cut, idle],
-      [false, false, false, true, true, false],
-    ],
-    [
-      'a gap shorter than 3 s is not',
-      [idle, cut, cut, idle, cut, cut, idle],
-      [false, false, false, false, false, false, false],
-    ],
-    [
-      'ICE down is dead at once',
-      [idle, { bytes: 34, ice: 'disconnected' }, { bytes: 34, ice: 'failed' }, idle],
-      [false, true, true, false],
-    ],
-    [
-      'ICE checking during a restart is not dead by itself',
-      [idle, { bytes: 34, ice: 'checking' }, idle],
-      [false, false, false],
-    ],
-    [
-      'a talker the server hears, with nothing arriving, is dead after 2 s',
-      [talking('b'), talkingUnheard('b'), talkingUnheard('b'), talkingUnheard('b'), talking('b')],
-      [false, false, true, true, false],
-    ],
-    [
-      'a quiet player sends nothing and that is fine',
-      [talking('b'), quiet('b'), quiet('b'), quiet('b'), quiet('b')],
-      [false, false, false, false, false],
-    ],
-    [
-      'a player who starts talking gets 2 s before silence counts',
-      [quiet('b'), quiet('b'), talkingUnheard('b'), talkingUnheard('b'), talkingUnheard('b')],
-      [false, false, false, false, true],
-    ],
-  ])('%s', (_what, seconds, dead) => {
-    expect(run(seconds)).toEqual(dead);
-  });
-
-  it('forgets a voice that went, so its return starts a fresh count', () => {
-    const seconds: Second[] = [
-      talking('b'),
-      talkingUnheard('b'),
-      idle,
-      talkingUnheard('b'),
-      talkingUnheard('b'),
-    ];
-    expect(run(seconds)).toEqual([false, false, false, false, false]);
+  it.each([
+    ['an idle link with the server’s checks stays alive', '++++++++', '?.......'],
+    ['nothing for 2.5 s is dead, and bytes again bring it back', '++------+', '?.....DD.'],
+    ['a gap shorter than 2.5 s is not', '++----+----+', '?...........'],
+    ['nothing from the start is dead after 2.5 s, not alive before', '-------', '?????DD'],
+    ['ICE down is dead at once', '++df+', '?.DD.'],
+    ['ICE checking during a restart is not dead by itself', '++cc+', '?....'],
+    ['a talker heard by the server, nothing arriving: dead after 1.5 s', '+TTttttT', '?....DD.'],
+    ['a quiet player sends nothing, and that is fine', '+TTqqqqqq', '?........'],
+    ['a player who starts talking gets 1.5 s before silence counts', '+qqtttt', '?.....D'],
+    ['a voice that went and comes back starts a fresh count', '+Ttxtt', '?.....'],
+  ])('%s', (_what, readings, dead) => {
+    expect(run(readings)).toBe(dead);
   });
 });

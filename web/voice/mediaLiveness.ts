@@ -17,38 +17,57 @@ export interface MediaSample {
   voices: readonly { id: string; packets: number; speaking: boolean }[];
 }
 
-/** Nothing at all received for this long: the link is dead. */
-export const LINK_SILENT_MS = 3000;
+/** Nothing at all received for this long: the link is dead (a healthy one receives every ~1 s). */
+export const LINK_SILENT_MS = 2500;
 /** A player the voice server hears talking, and nothing of their voice arrives for this long. */
-export const TALKER_SILENT_MS = 2000;
+export const TALKER_SILENT_MS = 1500;
 
 const DEAD_ICE = new Set(['disconnected', 'failed']);
+
+/** What one reading says: dead, alive, or nothing yet either way (just after a fresh start). */
+export type Liveness = 'dead' | 'alive' | 'unsure';
 
 /**
  * Feeds on readings and answers whether media is dead. A dead link comes back to life only when
  * bytes arrive again, ICE is not down, and every talker's voice arrives.
  */
 export class MediaLiveness {
-  private bytes = -1;
+  /** Bytes at the last reading, or null before the first one since a start. */
+  private bytes: number | null = null;
   private bytesAt = 0;
+  /** Bytes have grown since the start: the link was seen alive. */
+  private seenFlowing = false;
   /** Per received voice: packets at the last reading, and when they last grew or it was quiet. */
   private readonly voices = new Map<string, { packets: number; at: number; speaking: boolean }>();
 
-  /** True when media is dead at this reading. */
-  sample(s: MediaSample): boolean {
-    if (s.bytesReceived !== this.bytes) {
-      this.bytes = s.bytesReceived;
-      this.bytesAt = s.at;
-    }
+  sample(s: MediaSample): Liveness {
+    this.readBytes(s);
     const linkSilent = s.at - this.bytesAt >= LINK_SILENT_MS;
     const iceDown = s.iceStates.some((state) => DEAD_ICE.has(state));
-    return linkSilent || iceDown || this.talkerUnheard(s);
+    const talkerUnheard = this.talkerUnheard(s);
+    if (linkSilent || iceDown || talkerUnheard) return 'dead';
+    return this.seenFlowing ? 'alive' : 'unsure';
   }
 
-  /** Starts afresh, as after a new connection. */
+  /** Starts afresh, as after the connection was rebuilt; nothing is known until bytes grow. */
   reset(): void {
-    this.bytes = -1;
+    this.bytes = null;
+    this.seenFlowing = false;
     this.voices.clear();
+  }
+
+  /**
+   * Only growth counts: a counter that went down belongs to a rebuilt connection and is the new
+   * baseline, not a sign of life.
+   */
+  private readBytes(s: MediaSample): void {
+    const grew = this.bytes !== null && s.bytesReceived > this.bytes;
+    if (this.bytes === null) this.bytesAt = s.at;
+    if (grew) {
+      this.bytesAt = s.at;
+      this.seenFlowing = true;
+    }
+    this.bytes = s.bytesReceived;
   }
 
   private talkerUnheard(s: MediaSample): boolean {

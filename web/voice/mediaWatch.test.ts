@@ -33,12 +33,12 @@ function watched() {
 }
 
 describe('MediaWatch', () => {
-  it('tells media lost at once, restarts ICE every 4 s, and hands the room back after 10 s', () => {
+  it('tells media lost at once, restarts ICE every 4 s, and hands the room back after 30 s', () => {
     const t = watched();
-    t.feed('++' + '-'.repeat(14));
-    // bytes last grew at second 1; dead from second 4, given up at 14
+    t.feed('++' + '-'.repeat(34));
+    // bytes last grew at second 1; dead from second 4 (2.5 s), given up at 34
     expect(t.events).toEqual(['media-lost', 'dropped MEDIA_DEAD']);
-    expect(t.restarts).toEqual([4, 8, 12]);
+    expect(t.restarts).toEqual([4, 8, 12, 16, 20, 24, 28, 32]);
     t.feed('++');
     expect(t.events).toHaveLength(2);
   });
@@ -52,10 +52,20 @@ describe('MediaWatch', () => {
     expect(t.restarts).toEqual([3, 9]);
   });
 
-  it('stands aside while the room itself reconnects, and starts afresh after', () => {
+  it('stands aside while the room itself reconnects, and says media is back only once it flows', () => {
     const t = watched();
-    t.feed('+----' + '.'.repeat(20) + '+++');
+    t.feed('+----' + '.'.repeat(20));
     expect(t.events).toEqual(['media-lost']);
+    t.feed('+');
+    expect(t.events).toEqual(['media-lost']);
+    t.feed('+');
+    expect(t.events).toEqual(['media-lost', 'media-back']);
     expect(t.restarts).toEqual([3]);
+  });
+
+  it('keeps counting a loss across the room’s own reconnect that brought no media back', () => {
+    const t = watched();
+    t.feed('+----' + '.'.repeat(20) + '-'.repeat(10));
+    expect(t.events).toEqual(['media-lost', 'dropped MEDIA_DEAD']);
   });
 });

@@ -2,11 +2,19 @@ import { MediaLiveness, type MediaSample } from './mediaLiveness';
 import type { VoiceLinkEvent } from './voiceTypes';
 
 /** How often the media connection is read: a timer, so a hidden window is watched the same. */
-export const MEDIA_SAMPLE_MS = 1000;
-/** While media is dead, fresh ICE is asked for this often. */
+export const MEDIA_SAMPLE_MS = 500;
+/**
+ * While media is dead, fresh ICE is asked for this often. Each restart starts new checks on both
+ * ends, so sound is back within about this long once the network lets packets through again; a
+ * connection attempt that began while it was still blocked may not recover before it times out.
+ */
 export const ICE_RESTART_EVERY_MS = 4000;
-/** Media dead this long: the room is given up and joined anew. */
-export const MEDIA_REJOIN_MS = 10_000;
+/**
+ * Media dead this long although ICE was restarted again and again: something the restarts cannot
+ * mend (the voice server lost its side of the connection, the SDK is stuck), so the room is given
+ * up and joined anew.
+ */
+export const MEDIA_REJOIN_MS = 30_000;
 
 /** What the watch needs of the session. */
 export interface MediaWatchContext {
@@ -45,13 +53,14 @@ export class MediaWatch {
   judge(sample: MediaSample | null): void {
     if (!this.stopTimer) return;
     if (!sample) {
-      // The SDK's own reconnect is under way and the screen already says so.
+      // The SDK's own reconnect is under way and the screen says so. Whether media was dead
+      // before is kept: the rebuilt connection has to show it flows before anything says so.
       this.liveness.reset();
-      this.deadSince = null;
       return;
     }
-    if (this.liveness.sample(sample)) this.dead(sample.at);
-    else this.alive();
+    const liveness = this.liveness.sample(sample);
+    if (liveness === 'dead') this.dead(sample.at);
+    else if (liveness === 'alive') this.alive();
   }
 
   private async tick(): Promise<void> {

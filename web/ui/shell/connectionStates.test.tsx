@@ -138,6 +138,19 @@ describe('a room that drops on its own', () => {
     expect(text(NO_SOUND)).toBeNull();
     expect(text('Verbunden · F8 halten zum Sprechen')).toBeTruthy();
 
+    // The SDK gets the room back by itself, but no sound yet: still not "Verbunden".
+    act(() => first!.emit({ kind: 'media-lost' }));
+    act(() => first!.emit({ kind: 'reconnecting' }));
+    await advance();
+    expect(text(LOST)).toBeTruthy();
+    act(() => first!.emit({ kind: 'reconnected' }));
+    await advance();
+    expect(text(NO_SOUND)).toBeTruthy();
+    expect(text(/^Verbunden/)).toBeNull();
+    act(() => first!.emit({ kind: 'media-back' }));
+    await advance();
+    expect(text('Verbunden · F8 halten zum Sprechen')).toBeTruthy();
+
     // The room lost as well: the lost room is what the screen says, and a rejoin clears both.
     act(() => first!.emit({ kind: 'media-lost' }));
     act(() => first!.emit({ kind: 'dropped', reason: 'MEDIA_DEAD' }));

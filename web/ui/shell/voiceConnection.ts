@@ -30,6 +30,8 @@ export class VoiceConnection {
   private grace: ReturnType<typeof setTimeout> | undefined;
   /** The settings sheet, which shows the microphone's level, is open. */
   private levelWatched = false;
+  /** The live session says no sound flows. */
+  private mediaLost = false;
 
   constructor(private readonly env: VoiceEnvironment) {}
 
@@ -204,9 +206,11 @@ export class VoiceConnection {
   }
 
   private goLive(session: VoiceSessionApi): void {
+    if (this.live !== session) this.mediaLost = false;
     this.live = session;
     session.updateWorld(this.env.players());
-    this.update({ linkLost: false, mediaLost: false, voiceConnected: true });
+    // A room the SDK got back may still carry no sound: the session says when it flows again.
+    this.update({ linkLost: false, mediaLost: this.mediaLost, voiceConnected: !this.mediaLost });
   }
 
   /** One try of getting a dropped room back; true when done (joined, or no longer wanted). */
@@ -257,7 +261,10 @@ export class VoiceConnection {
       return;
     }
     if (event.kind === 'media-lost' || event.kind === 'media-back') {
-      this.mediaChanged(event.kind === 'media-lost');
+      // The room is up but sound stopped, or flows again: not "connected" while nothing arrives.
+      this.mediaLost = event.kind === 'media-lost';
+      const { mediaLost } = this;
+      if (!this.view.linkLost) this.update({ voiceConnected: !mediaLost, mediaLost });
       return;
     }
     this.update({ voiceConnected: false, linkLost: true, mediaLost: false });
@@ -277,15 +284,6 @@ export class VoiceConnection {
     void session.disconnect().catch(() => undefined);
     this.stopRetrying();
     this.retrier = retryWithBackoff(this.rejoin);
-  }
-
-  /**
-   * The room is up but sound stopped, or flows again. The screen must not say "connected" nor
-   * show players as heard while nothing arrives; the session mends it or drops the room.
-   */
-  private mediaChanged(lost: boolean): void {
-    if (this.view.linkLost) return;
-    this.update({ voiceConnected: !lost, mediaLost: lost });
   }
 
   private stopRetrying(): void {
