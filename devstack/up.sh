@@ -2,8 +2,8 @@
 # Runs the whole local stack in the foreground: livekit-server (dev mode), the dev backend,
 # the bot voices and, when present, the update server. Ctrl+C or SIGTERM stops all of it.
 #
-# Settings (environment): BRAKMOOR_PORT (8080), LIVEKIT_PORT (7880; RTC uses the next two),
-# BRAKMOOR_DATA_DIR (devstack/.data), BRAKMOOR_SIM_PLAYERS (6), BRAKMOOR_BOT_AUDIO
+# Settings (environment): BRAKMOOR_PORT (8080), LIVEKIT_PORT (7880; ICE and TURN use the next
+# three), BRAKMOOR_DATA_DIR (devstack/.data), BRAKMOOR_SIM_PLAYERS (6), BRAKMOOR_BOT_AUDIO
 # (speech|tone), UPDATES_PORT (3000), BRAKMOOR_NO_UPDATES=1 (no update server),
 # BRAKMOOR_NO_BOTS=1 (no bots). Other settings of the backend: see README.md.
 set -euo pipefail
@@ -59,11 +59,18 @@ trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# LiveKit's own TURN server (UDP, loopback only) makes the join response name only LiveKit itself:
+# without a TURN or STUN server of its own, LiveKit hands every client and bot the public STUN
+# servers of Google and Twilio, and they would look them up.
 livekit_config="port: $LIVEKIT_PORT
 rtc:
   tcp_port: $((LIVEKIT_PORT + 1))
   udp_port: $((LIVEKIT_PORT + 2))
   use_external_ip: false
+turn:
+  enabled: true
+  udp_port: $((LIVEKIT_PORT + 3))
+  bind_addresses: [127.0.0.1]
 logging:
   level: info"
 start livekit "$livekit_bin" --dev --bind 127.0.0.1 --node-ip 127.0.0.1 \

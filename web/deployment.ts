@@ -3,3 +3,9 @@ import config from '../config/deployment.json';
 /** Build-time deployment settings, shared with the desktop host's build. */
 export const apiBaseUrl: string = config.apiBaseUrl;
 export const siteBaseUrl: string = config.siteBaseUrl;
+/** Every address the deployment names: backend, site and what the page may connect to. */
+export const deploymentAddresses: readonly string[] = [
+  config.apiBaseUrl,
+  config.siteBaseUrl,
+  ...config.connectSrc,
+];

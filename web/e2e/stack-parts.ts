@@ -2,6 +2,7 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { openSync } from 'node:fs';
 import path from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
+import { livekitConfig } from './livekit-config';
 
 /**
  * The local stack started part by part (LiveKit, backend, bots), so a test can kill one part and
@@ -17,9 +18,11 @@ type Part = 'livekit' | 'backend' | 'bots';
 export class StackParts {
   private readonly procs = new Map<Part, ChildProcess>();
 
+  /** `ownIce: false` starts LiveKit at its ICE defaults (see `livekitConfig`). */
   constructor(
     private readonly dataDir: string,
     private readonly webDist: string,
+    private readonly ownIce = true,
   ) {}
 
   private env(): NodeJS.ProcessEnv {
@@ -47,15 +50,7 @@ export class StackParts {
   }
 
   async startLivekit(): Promise<void> {
-    const config = [
-      `port: ${livekitPort}`,
-      'rtc:',
-      `  tcp_port: ${livekitPort + 1}`,
-      `  udp_port: ${livekitPort + 2}`,
-      '  use_external_ip: false',
-      'logging:',
-      '  level: info',
-    ].join('\n');
+    const config = livekitConfig(livekitPort, 'info', this.ownIce);
     const bin = process.env.LIVEKIT_SERVER_BIN ?? path.join(devstack, '.cache/bin/server');
     this.run('livekit', bin, [
       '--dev',

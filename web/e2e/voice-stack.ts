@@ -2,6 +2,7 @@ import { spawn, spawnSync, type ChildProcess } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { AccessToken, TrackSource } from 'livekit-server-sdk';
+import { livekitConfig } from './livekit-config';
 
 /**
  * The local stack's LiveKit server (the binary devstack builds), started on ports of its own so
@@ -17,15 +18,7 @@ export async function startLivekit(): Promise<ChildProcess> {
   if (!existsSync(binary)) {
     spawnSync(path.join(devstack, 'ensure-deps.sh'), { stdio: 'inherit' });
   }
-  const config = [
-    `port: ${LIVEKIT_PORT}`,
-    'rtc:',
-    `  tcp_port: ${LIVEKIT_PORT + 1}`,
-    `  udp_port: ${LIVEKIT_PORT + 2}`,
-    '  use_external_ip: false',
-    'logging:',
-    '  level: error',
-  ].join('\n');
+  const config = livekitConfig(LIVEKIT_PORT, 'error');
   const child = spawn(
     binary,
     ['--dev', '--bind', '127.0.0.1', '--node-ip', '127.0.0.1', '--config-body', config],

@@ -8,6 +8,8 @@ import { createLevelNode, type CreateLevelNode } from '../services/levelMeter';
 import { createSuppressor, type CreateSuppressor } from '../services/suppressor';
 import { acquireAudioContext, sharedAudioContext } from '../services/sharedAudioContext';
 import { createLimiter, type CreateLimiter } from './masterLimiter';
+import { deploymentAddresses } from '../deployment';
+import { guardPeerConnections, ownIceHosts, type PeerConnectionScope } from './iceServers';
 import { ROOM_OPTIONS } from './roomOptions';
 
 /** What the session takes from the browser and the SDK; unit tests hand in small fakes. */
@@ -39,7 +41,7 @@ export interface VoiceSessionDeps {
 
 export function browserDeps(): VoiceSessionDeps {
   return {
-    createRoom: () => new Room(ROOM_OPTIONS),
+    createRoom: () => ownIceOnly(new Room(ROOM_OPTIONS)),
     createLocalAudioTrack: (options) => createLocalAudioTrack(options),
     createAudioContext: acquireAudioContext,
     restAudio: (ctx, resting) => sharedAudioContext.rest(ctx, resting),
@@ -67,4 +69,17 @@ export function browserDeps(): VoiceSessionDeps {
       return () => window.removeEventListener('unhandledrejection', listener);
     },
   };
+}
+
+/**
+ * A room whose peer connections take ICE servers only from the voice server it joins or another
+ * address of the deployment, never the public STUN servers a LiveKit server lists by default.
+ */
+export function ownIceOnly(room: Room, scope: PeerConnectionScope = globalThis): Room {
+  const connect = room.connect;
+  room.connect = (url, token, options) => {
+    guardPeerConnections(scope, ownIceHosts(url, deploymentAddresses));
+    return connect(url, token, options);
+  };
+  return room;
 }
