@@ -59,11 +59,17 @@ trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# Where UDP is blocked, media goes over ICE/TCP on tcp_port. LiveKit announces every address it
+# gathers as the node IP (127.0.0.1), keeps one of those alike candidates, and answers a TCP
+# connection only on the local address that one was gathered from: loopback alone is gathered.
 livekit_config="port: $LIVEKIT_PORT
 rtc:
   tcp_port: $((LIVEKIT_PORT + 1))
   udp_port: $((LIVEKIT_PORT + 2))
   use_external_ip: false
+  enable_loopback_candidate: true
+  ips:
+    includes: [127.0.0.1/32]
 logging:
   level: info"
 start livekit "$livekit_bin" --dev --bind 127.0.0.1 --node-ip 127.0.0.1 \

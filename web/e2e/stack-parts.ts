@@ -53,6 +53,9 @@ export class StackParts {
       `  tcp_port: ${livekitPort + 1}`,
       `  udp_port: ${livekitPort + 2}`,
       '  use_external_ip: false',
+      '  enable_loopback_candidate: true',
+      '  ips:',
+      '    includes: [127.0.0.1/32]',
       'logging:',
       '  level: info',
     ].join('\n');

@@ -23,6 +23,11 @@ export async function startLivekit(): Promise<ChildProcess> {
     `  tcp_port: ${LIVEKIT_PORT + 1}`,
     `  udp_port: ${LIVEKIT_PORT + 2}`,
     '  use_external_ip: false',
+    // ICE over TCP answers a connection only on the address its candidate was gathered from:
+    // loopback, the address announced, must be the one gathered (see devstack/up.sh).
+    '  enable_loopback_candidate: true',
+    '  ips:',
+    '    includes: [127.0.0.1/32]',
     'logging:',
     '  level: error',
   ].join('\n');

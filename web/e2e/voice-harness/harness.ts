@@ -2,6 +2,8 @@
  * Test page for the voice engine in a real browser: the end-to-end suite drives the session
  * through `window.harness` with page.evaluate and feeds world frames to it directly.
  */
+import { connectNoticeOf } from '../../services/connectFailure';
+import { errorText } from '../../services/errors';
 import type { WorldPlayer } from '../../services/world';
 import { SoloTestSpeaker } from '../../voice/soloTestSpeaker';
 
@@ -25,11 +27,18 @@ const harness = {
   get session() {
     return session;
   },
+  /** The notice the app's card would show for the last failed connect. */
+  connectNotice: null as string | null,
   /** Loads the session lazily, as the app does when "Voice verbinden" is pressed. */
   async connect(url: string, token: string, steamId: string, options = {}): Promise<void> {
     const { VoiceSession } = await import('../../voice/session');
     session = new VoiceSession((text) => statuses.push(text));
-    await session.connect(url, token, steamId, options);
+    try {
+      await session.connect(url, token, steamId, options);
+    } catch (failure) {
+      harness.connectNotice = errorText(connectNoticeOf(failure));
+      throw failure;
+    }
   },
   frame(players: WorldPlayer[]): void {
     session?.updateWorld(players);
