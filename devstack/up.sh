@@ -59,6 +59,9 @@ trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# Where UDP is blocked, media goes over ICE/TCP on tcp_port. LiveKit announces every address it
+# gathers as the node IP (127.0.0.1), keeps one of those alike candidates, and answers a TCP
+# connection only on the local address that one was gathered from: loopback alone is gathered.
 # LiveKit's own TURN server (UDP, loopback only) makes the join response name only LiveKit itself:
 # without a TURN or STUN server of its own, LiveKit hands every client and bot the public STUN
 # servers of Google and Twilio, and they would look them up.
@@ -67,6 +70,9 @@ rtc:
   tcp_port: $((LIVEKIT_PORT + 1))
   udp_port: $((LIVEKIT_PORT + 2))
   use_external_ip: false
+  enable_loopback_candidate: true
+  ips:
+    includes: [127.0.0.1/32]
 turn:
   enabled: true
   udp_port: $((LIVEKIT_PORT + 3))

@@ -1,6 +1,7 @@
 /**
  * The local stack's LiveKit settings, as devstack/up.sh writes them: signalling on `port`, ICE
- * over TCP and UDP on the next two, and its own TURN server (UDP, loopback only) on the third.
+ * over TCP and UDP on the next two (gathered on loopback alone), and its own TURN server (UDP,
+ * loopback only) on the third.
  * That TURN server is what makes the join response name only the voice server itself: a LiveKit
  * without a TURN or STUN server of its own hands out public STUN servers (Google's and Twilio's),
  * and every client and bot would look them up. `ownIce: false` leaves LiveKit at those defaults,
@@ -13,6 +14,11 @@ export function livekitConfig(port: number, level: string, ownIce = true): strin
     `  tcp_port: ${port + 1}`,
     `  udp_port: ${port + 2}`,
     '  use_external_ip: false',
+    // ICE over TCP answers a connection only on the address its candidate was gathered from:
+    // loopback, the address announced, must be the one gathered (see devstack/up.sh).
+    '  enable_loopback_candidate: true',
+    '  ips:',
+    '    includes: [127.0.0.1/32]',
   ];
   if (ownIce) {
     lines.push(

@@ -2,25 +2,31 @@ import { execFileSync } from 'node:child_process';
 import { livekitPort } from './stack-parts';
 
 /**
- * Drops LiveKit's media traffic (ICE over UDP and its TCP fallback) in both directions while the
- * signalling connection stays up, as a firewall or a flaky router would. Needs root and nft; the
- * connection step runs inside a network namespace of its own, so nothing else is touched.
+ * Drops LiveKit's media traffic (ICE over UDP, its TCP fallback, or both) in both directions
+ * while the signalling connection stays up, as a firewall or a flaky router would. Needs root and
+ * nft; the steps that use it run inside a network namespace of their own, so nothing else is
+ * touched. `port` is the server's signal port; RTC over TCP uses the next, over UDP the one after.
  */
 const table = 'brakmoor_rtc_block';
 
-export function blockRtc(): void {
-  const tcp = livekitPort + 1;
-  const udp = livekitPort + 2;
+export type RtcProtocol = 'udp' | 'tcp';
+
+export function blockRtc(
+  protocols: readonly RtcProtocol[] = ['udp', 'tcp'],
+  port: number = livekitPort,
+): void {
+  const ports: Record<RtcProtocol, number> = { tcp: port + 1, udp: port + 2 };
   unblockRtc();
+  const rules = protocols.flatMap((p) => [
+    `    ${p} dport ${ports[p]} drop`,
+    `    ${p} sport ${ports[p]} drop`,
+  ]);
   execFileSync('nft', ['-f', '-'], {
     input: [
       `table inet ${table} {`,
       '  chain out {',
       '    type filter hook output priority 0; policy accept;',
-      `    udp dport ${udp} drop`,
-      `    udp sport ${udp} drop`,
-      `    tcp dport ${tcp} drop`,
-      `    tcp sport ${tcp} drop`,
+      ...rules,
       '  }',
       '}',
     ].join('\n'),

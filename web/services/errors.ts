@@ -9,6 +9,8 @@ export const CLIENT_ERROR_TEXTS = {
   /** Shown above the failure's own message when joining voice failed; a retry is offered. */
   VOICE_CONNECT_NOTICE:
     'Voice-Verbindung fehlgeschlagen. Server nicht erreichbar oder Zugang abgelehnt.',
+  /** In its place when the voice server let the client in but no media path (UDP, TCP) came up. */
+  VOICE_MEDIA_UNREACHABLE: 'Sprachserver über UDP und TCP nicht erreichbar',
   /** Push-to-talk press or release failed without a message. */
   MIC_ERROR: 'mic error',
   /** A microphone chosen in the settings could not be switched to. */

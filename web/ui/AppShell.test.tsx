@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { ConnectionError } from 'livekit-client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   defaultSettings,
@@ -9,7 +10,7 @@ import {
 } from '../services/settings';
 import { setStoredToken } from '../services/api';
 import { AppShell } from './AppShell';
-import { fakeShellDeps, testUser } from './test-support/fakeShellDeps';
+import { fakeShellDeps, testUser, type FakeSession } from './test-support/fakeShellDeps';
 
 function storeSettings(over: Partial<ClientSettings> = {}) {
   saveSettings({ ...defaultSettings(), onboardingComplete: true, ...over });
@@ -114,6 +115,34 @@ describe('AppShell voice', () => {
     await screen.findByRole('button', { name: 'Voice trennen' });
     expect(screen.queryByRole('button', { name: 'Erneut versuchen' })).toBeNull();
     expect(screen.queryByText(/^Voice-Verbindung fehlgeschlagen/)).toBeNull();
+  });
+
+  it.each([
+    [
+      'the voice server',
+      ConnectionError.serverUnreachable('could not establish signal connection'),
+      'Voice-Verbindung fehlgeschlagen. Server nicht erreichbar oder Zugang abgelehnt.',
+    ],
+    [
+      'the media path when the server let the client in',
+      ConnectionError.internal('could not establish pc connection'),
+      'Sprachserver über UDP und TCP nicht erreichbar',
+    ],
+  ])('after a failed connect names %s, until a retry connects', async (_n, failure, notice) => {
+    const fake = await renderSignedIn();
+    const create = fake.deps.createVoiceSession;
+    fake.deps.createVoiceSession = async (onStatus) => {
+      const session = (await create(onStatus)) as FakeSession;
+      session.connect.mockRejectedValueOnce(failure);
+      return session;
+    };
+    fireEvent.click(screen.getByRole('button', { name: 'Voice verbinden' }));
+    const alert = await screen.findByRole('alert');
+    expect(alert.querySelector('.error')?.textContent).toBe(notice);
+    fake.deps.createVoiceSession = create;
+    fireEvent.click(screen.getByRole('button', { name: 'Erneut versuchen' }));
+    await screen.findByRole('button', { name: 'Voice trennen' });
+    expect(screen.queryByText(notice)).toBeNull();
   });
 
   it('a nearby slider moved to 150 stores 1.5 at once and shows 150% before the next poll', async () => {

@@ -2,6 +2,8 @@
  * Test page for the voice engine in a real browser: the end-to-end suite drives the session
  * through `window.harness` with page.evaluate and feeds world frames to it directly.
  */
+import { connectNoticeOf } from '../../services/connectFailure';
+import { errorText } from '../../services/errors';
 import type { WorldPlayer } from '../../services/world';
 import { SoloTestSpeaker } from '../../voice/soloTestSpeaker';
 
@@ -31,6 +33,8 @@ const harness = {
   get session() {
     return session;
   },
+  /** The notice the app's card would show for the last failed connect. */
+  connectNotice: null as string | null,
   /** Loads the session lazily, as the app does when "Voice verbinden" is pressed. */
   async connect(url: string, token: string, steamId: string, options = {}): Promise<void> {
     const { VoiceSession } = await import('../../voice/session');
@@ -39,7 +43,12 @@ const harness = {
     // With ?nolimiter the master plays straight to the output, as it did before the limiter.
     if (query.has('nolimiter')) deps.createLimiter = async (_ctx, master) => unlimited(master);
     session = new VoiceSession((text) => statuses.push(text), deps);
-    await session.connect(url, token, steamId, options);
+    try {
+      await session.connect(url, token, steamId, options);
+    } catch (failure) {
+      harness.connectNotice = errorText(connectNoticeOf(failure));
+      throw failure;
+    }
   },
   /** Measures for `ms` what the session's output device gets (see `OutputTap`). */
   async measureOutput(ms: number) {

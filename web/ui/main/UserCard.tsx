@@ -102,11 +102,14 @@ function HearersLine(props: { count: number }) {
   );
 }
 
-/** A failed "Voice verbinden", in German whatever the failure said, with a second try. */
+/**
+ * A failed "Voice verbinden", in German whatever the failure said: the voice server, or, when it
+ * let the client in, the media path to it. With a second try.
+ */
 function ConnectFailed(props: { voice: Shell['voice'] }) {
   return (
     <div className="connect-failed" role="alert">
-      <p className="error">{errorText('VOICE_CONNECT_NOTICE')}</p>
+      <p className="error">{errorText(props.voice.connectNotice)}</p>
       <button
         type="button"
         disabled={props.voice.busy}

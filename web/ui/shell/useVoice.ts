@@ -27,6 +27,7 @@ export function voiceScreen(
     busy: view.busy,
     error: view.error,
     connectFailed: view.connectFailed && !connected,
+    connectNotice: view.connectNotice,
     statusText: view.statusText,
     // In voice activation the session decides; with push-to-talk the key does.
     talking: vad && connected ? view.session.talking : view.keyHeld,

@@ -1,6 +1,7 @@
 import { isDesktopHost } from '../../host/detect';
 import { isUnauthorized, type BackendUser } from '../../services/api';
 import { retryWithBackoff, type Retrier } from '../../services/backoff';
+import { connectNoticeOf } from '../../services/connectFailure';
 import { messageOf } from '../../services/errors';
 import { micProcessingOf } from '../../services/micProcessing';
 import { IDLE_VOICE } from '../../voice/voiceState';
@@ -200,7 +201,7 @@ export class VoiceConnection {
     if (created) await created.disconnect().catch(() => undefined);
     this.setSession(null);
     const message = messageOf(failure, 'VOICE_CONNECT_FAILED');
-    this.update({ error: message, connectFailed: true });
+    this.update({ error: message, connectFailed: true, connectNotice: connectNoticeOf(failure) });
     this.debugStatus(message);
     if (isUnauthorized(failure)) this.env.onUnauthorized();
   }

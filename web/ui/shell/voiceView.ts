@@ -1,4 +1,5 @@
 import type { BackendUser } from '../../services/api';
+import type { ConnectNotice } from '../../services/connectFailure';
 import type { ClientSettings } from '../../services/settings';
 import type { WorldPlayer } from '../../services/world';
 import { IDLE_VOICE, type VoiceSnapshot } from '../../voice/voiceState';
@@ -29,6 +30,8 @@ export interface VoiceView {
   readonly error: string | null;
   /** The last "Voice verbinden" failed: the card offers to try again. */
   readonly connectFailed: boolean;
+  /** What the failed connect says failed: the voice server, or the media path to it. */
+  readonly connectNotice: ConnectNotice;
   readonly statusText: string | null;
   /** The current session's own state. */
   readonly session: VoiceSnapshot;
@@ -42,6 +45,7 @@ export const START: VoiceView = {
   keyHeld: false,
   error: null,
   connectFailed: false,
+  connectNotice: 'VOICE_CONNECT_NOTICE',
   statusText: null,
   session: IDLE_VOICE,
 };
