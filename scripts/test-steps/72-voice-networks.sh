@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Voice on networks that let no UDP through to the voice server: headless Chromium against the
 # local stack's LiveKit server with UDP to it blocked from the start (media over ICE/TCP), and
-# with UDP and TCP blocked (the failure names the media path). The test sets firewall rules with
-# nft (root), so it runs in a network namespace of its own and leaves the machine's rules alone.
+# with UDP and TCP blocked (the failure names the media path); mid-call, the player's address
+# changed and UDP cut (told as no sound, mended by ICE restarts). The tests set firewall rules with
+# nft and re-address interfaces (root), so they run in a network namespace of their own and leave
+# the machine alone.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/test-lib.sh"
@@ -24,5 +26,6 @@ for tool in nft unshare ip; do
   fi
 done
 (cd "$root/web" && VOICE_E2E_PIDFILE="$pidfile" "$root/scripts/netns-run.sh" \
-  npx vitest run --config vitest.e2e.config.ts e2e/voice-udp-blocked.e2e.test.ts 2>&1) | tee "$log"
+  npx vitest run --config vitest.e2e.config.ts e2e/voice-udp-blocked.e2e.test.ts \
+  e2e/voice-network-changes.e2e.test.ts 2>&1) | tee "$log"
 vitest_summary "$log"
