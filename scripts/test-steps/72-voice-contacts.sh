@@ -9,22 +9,15 @@
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/test-lib.sh"
+source "$root/scripts/stack-lib.sh"
 
 work="$(mktemp -d /tmp/brakmoor-contacts-e2e.XXXXXX)"
 log="$work/vitest.log"
 trap 'rm -rf "$work"' EXIT
 
-if ! (cd "$root/devstack" && [[ -x .cache/bin/server && -d node_modules ]] || ./ensure-deps.sh) \
-  >"$work/deps.log" 2>&1; then
-  cat "$work/deps.log"
-  echo "0 passed, 1 failed"
-  exit 0
-fi
-if ! (cd "$root/web" && nice npx vite build --outDir "$work/dist" --emptyOutDir >"$work/build.log" 2>&1); then
-  cat "$work/build.log"
-  echo "0 passed, 1 failed"
-  exit 0
-fi
+build_or_fail "local stack set-up" bash -c \
+  "cd '$root/devstack' && { [[ -x .cache/bin/server && -d node_modules ]] || ./ensure-deps.sh; }"
+web_build_for_stack
 
 printf 'nameserver 127.0.0.154\n' >"$work/resolv.conf"
 (cd "$root/web" && BRAKMOOR_E2E_WEB_DIST="$work/dist" "$root/scripts/netns-run.sh" \

@@ -12,22 +12,15 @@ if [[ -z "${BRAKMOOR_STEP_NETNS:-}" ]]; then
   BRAKMOOR_STEP_NETNS=1 exec "$root/scripts/netns-run.sh" bash "${BASH_SOURCE[0]}" "$@"
 fi
 source "$root/scripts/test-lib.sh"
+source "$root/scripts/stack-lib.sh"
 
 work="$(mktemp -d /tmp/brakmoor-conn-e2e.XXXXXX)"
 log="$work/vitest.log"
 trap 'rm -rf "$work"' EXIT
 
-if ! (cd "$root/devstack" && [[ -x .cache/bin/server && -d node_modules ]] || ./ensure-deps.sh) \
-  >"$work/deps.log" 2>&1; then
-  cat "$work/deps.log"
-  echo "0 passed, 1 failed"
-  exit 0
-fi
-if ! (cd "$root/web" && nice npx vite build --outDir "$work/dist" --emptyOutDir >"$work/build.log" 2>&1); then
-  cat "$work/build.log"
-  echo "0 passed, 1 failed"
-  exit 0
-fi
+build_or_fail "local stack set-up" bash -c \
+  "cd '$root/devstack' && { [[ -x .cache/bin/server && -d node_modules ]] || ./ensure-deps.sh; }"
+web_build_for_stack
 
 (cd "$root/web" && BRAKMOOR_E2E_WEB_DIST="$work/dist" npx vitest run \
   --config vitest.e2e.config.ts e2e/connection.e2e.test.ts 2>&1) | tee "$log"

@@ -7,7 +7,14 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { TOKEN_STORAGE_KEY } from '../services/token';
 import { launchBrowser, screenshot } from './ui-browser';
-import { backendUrl, microphoneMuted, signIn, stack } from './ui-stack';
+import {
+  FIRST_BOT,
+  backendUrl,
+  microphoneMuted,
+  placeNearFirstBot,
+  signIn,
+  stack,
+} from './ui-stack';
 import { blockRtc, unblockRtc } from './rtc-block';
 import { StackParts } from './stack-parts';
 import { seededContext } from './ui-session';
@@ -23,7 +30,7 @@ import { seededContext } from './ui-session';
 const webDist = process.env.BRAKMOOR_E2E_WEB_DIST ?? path.resolve(__dirname, '../dist');
 const LOST = 'Verbindung verloren – verbinde neu …';
 const NO_SOUND = 'Verbindung gestört – kein Ton, verbinde neu …';
-const bot = { id: '76561199000000001', name: 'Aldric' };
+const bot = FIRST_BOT;
 
 describe('connections that break during a call', { timeout: 300_000 }, () => {
   const dataDir = mkdtempSync(path.join(tmpdir(), 'brakmoor-conn-'));
@@ -81,7 +88,7 @@ describe('connections that break during a call', { timeout: 300_000 }, () => {
   async function inCallNearBot(page: Page, steamId: string) {
     await page.goto(`${backendUrl}/app/`);
     await page.getByRole('button', { name: 'Voice verbinden' }).waitFor({ timeout: 20000 });
-    await placeNearBot(steamId);
+    await placeNearFirstBot(steamId);
     await page.getByRole('button', { name: 'Voice verbinden' }).click();
     try {
       await page.getByRole('button', { name: 'Voice trennen' }).waitFor({ timeout: 60000 });
@@ -94,18 +101,6 @@ describe('connections that break during a call', { timeout: 300_000 }, () => {
       throw new Error(`voice did not connect; the screen shows: ${shown}`, { cause: failure });
     }
     await expect.poll(() => remoteLevel(page), { timeout: 60000 }).toBeGreaterThan(0);
-  }
-
-  async function placeNearBot(steamId: string) {
-    await stack.pause();
-    // The player shows up in the world with their first stream.
-    await expect
-      .poll(async () => (await stack.state()).players.some((p) => p.steam_id === steamId), {
-        timeout: 15000,
-      })
-      .toBe(true);
-    await stack.place(steamId, 0, 0);
-    await stack.place(bot.id, 1000, 0);
   }
 
   it('shows a killed LiveKit as lost and hears the bot again once it is back', async () => {
@@ -163,7 +158,7 @@ describe('connections that break during a call', { timeout: 300_000 }, () => {
     await expect.poll(() => remoteGain(page), { timeout: 15000 }).toBe(0);
     await screenshot(page, 'world-stale');
     await parts.startBackend();
-    await placeNearBot(steamId);
+    await placeNearFirstBot(steamId);
     await expect
       .poll(() => page.getByText('Weltdaten unterbrochen').count(), { timeout: 45000 })
       .toBe(0);

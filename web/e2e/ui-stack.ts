@@ -130,3 +130,21 @@ export async function offerUpdate(version: string | null): Promise<void> {
   });
   if (!response.ok) throw new Error(`update server: ${response.status}`);
 }
+
+/**
+ * Stops the world and puts `steamId` at the origin, the first simulated player ("Aldric") 10 m
+ * away, once the player shows up in the world (with their first world stream).
+ */
+export async function placeNearFirstBot(steamId: string): Promise<void> {
+  await stack.pause();
+  for (const until = Date.now() + 15000; ;) {
+    if ((await stack.state()).players.some((p) => p.steam_id === steamId)) break;
+    if (Date.now() > until) throw new Error(`${steamId} did not show up in the world`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  await stack.place(steamId, 0, 0);
+  await stack.place(FIRST_BOT.id, 1000, 0);
+}
+
+/** The first simulated player of the local stack. */
+export const FIRST_BOT = { id: '76561199000000001', name: 'Aldric' } as const;

@@ -8,7 +8,7 @@ import { chromiumExecutable, chromiumTestArgs } from './chromiumArgs';
 import { NameRecorder, PacketRecorder, type Lookup, type Packet } from './contact-recorder';
 import { StackParts } from './stack-parts';
 import { seededContext } from './ui-session';
-import { backendUrl, signIn, stack } from './ui-stack';
+import { FIRST_BOT, backendUrl, placeNearFirstBot, signIn } from './ui-stack';
 
 /**
  * Whom the client contacts during a call: the built client in Chromium, signed in, in a call with
@@ -22,7 +22,7 @@ const root = path.resolve(__dirname, '../..');
 const webDist = process.env.BRAKMOOR_E2E_WEB_DIST ?? path.resolve(__dirname, '../dist');
 const CLIENT_DNS = '127.0.0.153';
 const STACK_DNS = '127.0.0.154';
-const bot = { id: '76561199000000001', name: 'Aldric' };
+const bot = FIRST_BOT;
 /** The test's own veth pair (scripts/netns-run.sh): never reached through another interface. */
 const VETH = ['10.231.0.1', '10.231.0.2'];
 /**
@@ -182,7 +182,7 @@ async function callBot(browser: Browser): Promise<RTCIceServer[][]> {
   const page = await context.newPage();
   await page.goto(`${backendUrl}/app/`);
   await page.getByRole('button', { name: 'Voice verbinden' }).waitFor({ timeout: 20000 });
-  await placeNearBot(who.steamId);
+  await placeNearFirstBot(who.steamId);
   await page.getByRole('button', { name: 'Voice verbinden' }).click();
   await page.getByRole('button', { name: 'Voice trennen' }).waitFor({ timeout: 60000 });
   await expect.poll(() => remoteLevel(page), { timeout: 60000 }).toBeGreaterThan(0);
@@ -196,18 +196,6 @@ async function callBot(browser: Browser): Promise<RTCIceServer[][]> {
   await page.getByRole('button', { name: 'Voice verbinden' }).waitFor({ timeout: 20000 });
   await context.close();
   return iceServers;
-}
-
-async function placeNearBot(steamId: string): Promise<void> {
-  await stack.pause();
-  // The player shows up in the world with their first stream.
-  await expect
-    .poll(async () => (await stack.state()).players.some((p) => p.steam_id === steamId), {
-      timeout: 15000,
-    })
-    .toBe(true);
-  await stack.place(steamId, 0, 0);
-  await stack.place(bot.id, 1000, 0);
 }
 
 /** What a call looked up and where its packets went, for the log. */
