@@ -39,6 +39,11 @@ export class HostVoiceStack {
     this.room = (await stack.state()).room;
   }
 
+  /** The simulated players with their voices, as the full stack runs them. */
+  async startBots(): Promise<void> {
+    await this.parts.startBots();
+  }
+
   async stop(): Promise<void> {
     await this.parts.stopAll();
     this.windowManager?.kill();

@@ -1,0 +1,89 @@
+import { execFileSync } from 'node:child_process';
+import { setTimeout as delay } from 'node:timers/promises';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { stopHost, type RunningHost } from './hostProcess';
+import { HostVoiceStack } from './hostVoiceStack';
+import { blockRtc, unblockRtc } from './rtc-block';
+import { FIRST_BOT, placeNearFirstBot } from './ui-stack';
+
+/**
+ * The real desktop host in a call beside a talking bot while the network changes under it: UDP to
+ * the voice server cut, and the machine's address changed. Its engine (Qt WebEngine) must say
+ * that no sound flows and get it back by itself. Runs in the network namespace of
+ * scripts/netns-run.sh (veth nsv0/nsv1 on 10.231.0.1/.2) as root: it sets nft rules and
+ * re-addresses those interfaces.
+ */
+const NO_SOUND = 'Verbindung gestört – kein Ton, verbinde neu …';
+
+function readdress(first: string, second: string): void {
+  const ip = (...args: string[]) => execFileSync('ip', args, { stdio: 'ignore' });
+  ip('addr', 'flush', 'dev', 'nsv0');
+  ip('addr', 'flush', 'dev', 'nsv1');
+  ip('addr', 'add', `${first}/24`, 'dev', 'nsv0');
+  ip('addr', 'add', `${second}/24`, 'dev', 'nsv1');
+  ip('route', 'replace', 'default', 'via', second, 'dev', 'nsv0');
+}
+
+describe('desktop host on a changing network', { timeout: 240_000 }, () => {
+  const voice = new HostVoiceStack('brakmoor-host-network-');
+  let host: RunningHost | undefined;
+
+  beforeAll(async () => {
+    await voice.start();
+    await voice.startBots();
+  });
+  afterEach(async () => {
+    unblockRtc();
+    readdress('10.231.0.1', '10.231.0.2');
+    if (host) await stopHost(host);
+    host = undefined;
+  });
+  afterAll(() => voice.stop());
+
+  /** The bot's level in the debug read-out, in percent (0 while nothing arrives). */
+  const botLevel = () =>
+    host!.page.evaluate<number>(`(() => {
+      const row = [...document.querySelectorAll('.remote-level')]
+        .find((el) => el.textContent.includes(${JSON.stringify(FIRST_BOT.name)}));
+      const fill = row && row.querySelector('.level-fill');
+      return fill ? parseFloat(fill.style.width) || 0 : 0;
+    })()`);
+  const shows = (text: string) =>
+    host!.page.evaluate<boolean>(`document.body.innerText.includes(${JSON.stringify(text)})`);
+
+  /** Waits until `read` is true, for at most `ms`; answers how long it took. */
+  async function within(ms: number, what: string, read: () => Promise<boolean>): Promise<number> {
+    const start = Date.now();
+    while (Date.now() - start < ms) {
+      if (await read()) return Date.now() - start;
+      await delay(200);
+    }
+    throw new Error(`${what}: not within ${ms} ms`);
+  }
+
+  async function hearingTheBot(name: string): Promise<void> {
+    const connected = await voice.connectedHost(name, { debug: true });
+    host = connected.host;
+    await placeNearFirstBot(connected.steamId);
+    await within(60_000, 'bot heard', async () => (await botLevel()) > 0);
+  }
+
+  it.each([
+    ['UDP cut', () => blockRtc(['udp'])],
+    ['address changed', () => readdress('10.231.0.11', '10.231.0.12')],
+  ])('%s: says no sound flows, and hears the bot again by itself', async (what, change) => {
+    await hearingTheBot(`Net ${what}`);
+    const changed = Date.now();
+    change();
+    const told = await within(10_000, 'no sound shown', () => shows(NO_SOUND));
+    expect(await shows('Verbunden ·')).toBe(false);
+    await within(
+      15_000,
+      'bot heard again',
+      async () => (await botLevel()) > 0 && !(await shows(NO_SOUND)),
+    );
+    console.log(
+      `host, ${what}: "${NO_SOUND}" after ${told} ms, bot heard again after ${Date.now() - changed} ms`,
+    );
+  });
+});
