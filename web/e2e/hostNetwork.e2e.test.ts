@@ -24,7 +24,7 @@ function readdress(first: string, second: string): void {
   ip('route', 'replace', 'default', 'via', second, 'dev', 'nsv0');
 }
 
-describe('desktop host on a changing network', { timeout: 240_000 }, () => {
+describe('desktop host on a changing network', { timeout: 300_000 }, () => {
   const voice = new HostVoiceStack('brakmoor-host-network-');
   let host: RunningHost | undefined;
 
@@ -77,8 +77,11 @@ describe('desktop host on a changing network', { timeout: 240_000 }, () => {
     change();
     const told = await within(10_000, 'no sound shown', () => shows(NO_SOUND));
     expect(await shows('Verbunden ·')).toBe(false);
+    expect(await botLevel()).toBe(0);
+    // Chromium 156 gets sound back within seconds (ICE restarts, e2e/voice-network-changes); this
+    // engine often only with the rejoin after 30 s without sound.
     await within(
-      15_000,
+      45_000,
       'bot heard again',
       async () => (await botLevel()) > 0 && !(await shows(NO_SOUND)),
     );
