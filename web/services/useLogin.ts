@@ -3,12 +3,15 @@ import type { BackendUser } from './api';
 import { createLoginFlow, type LoginFlow, type LoginState } from './login';
 
 /**
- * React wrapper of the login flow: the shell's `LoginState`, and `startLogin` for "Anmelden".
+ * React wrapper of the login flow: the shell's `LoginState`, `startLogin` for "Anmelden" and
+ * `cancelLogin` for "Abbrechen".
  * `onUser` receives the approved account; the poll timer stops when the component goes away.
  */
 export function useLogin(onUser: (user: BackendUser | undefined) => void): {
   state: LoginState;
   startLogin: () => void;
+  /** "Abbrechen" on the code card: polling stops and the card offers "Anmelden" again. */
+  cancelLogin: () => void;
   /** Shows a message on the login card (a session that ended), ending any attempt. */
   showError: (message: string) => void;
 } {
@@ -32,9 +35,10 @@ export function useLogin(onUser: (user: BackendUser | undefined) => void): {
   const startLogin = useCallback(() => {
     void flowRef.current?.startLogin();
   }, []);
+  const cancelLogin = useCallback(() => flowRef.current?.cancel(), []);
   const showError = useCallback((message: string) => {
     flowRef.current?.stop();
     setState({ kind: 'error', message });
   }, []);
-  return { state, startLogin, showError };
+  return { state, startLogin, cancelLogin, showError };
 }

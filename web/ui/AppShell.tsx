@@ -18,6 +18,7 @@ export function AppShell(props: { deps?: ShellDeps }) {
   const shell = useShell(mic.deps);
   const { settings, user, updater, voice } = shell;
   useBackgroundReports(shell, mic.muted);
+  const openSettings = () => shell.setSettingsOpen(true);
   if (!settings.onboardingComplete) {
     return <OnboardingWizard initial={settings} onFinish={shell.finishOnboarding} />;
   }
@@ -28,7 +29,7 @@ export function AppShell(props: { deps?: ShellDeps }) {
         appVersion={updater.appVersion}
         signedIn={user !== null}
         updateAvailable={updater.updateStatus?.kind === 'available'}
-        onOpenSettings={() => shell.setSettingsOpen(true)}
+        onOpenSettings={openSettings}
       />
       <UpdateBanner
         status={updater.updateStatus}
@@ -55,9 +56,14 @@ export function AppShell(props: { deps?: ShellDeps }) {
       {user ? (
         <UserCard shell={shell} />
       ) : shell.offline ? (
-        <OfflineCard />
+        <OfflineCard onOpenSettings={openSettings} />
       ) : (
-        <LoginCard state={shell.login.state} onLogin={shell.login.startLogin} />
+        <LoginCard
+          state={shell.login.state}
+          onLogin={shell.login.startLogin}
+          onCancel={shell.login.cancelLogin}
+          onOpenSettings={openSettings}
+        />
       )}
       {user && settings.debug && (
         <DebugWorld worldText={shell.worldText} playersInFrame={shell.playersInFrame} />

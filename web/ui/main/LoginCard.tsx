@@ -1,9 +1,18 @@
 import { siteBaseUrl } from '../../deployment';
 import type { LoginState } from '../../services/login';
 import { openExternalUrl } from '../../services/opener';
+import { SettingsEntry } from './SettingsEntry';
 
-/** Sign-in with a device code approved on the community web site. */
-export function LoginCard(props: { state: LoginState; onLogin: () => void }) {
+/**
+ * Sign-in with a device code approved on the community web site. "Abbrechen" ends a waiting
+ * attempt (a code opened by mistake, a browser that never came up) and offers "Anmelden" again.
+ */
+export function LoginCard(props: {
+  state: LoginState;
+  onLogin: () => void;
+  onCancel: () => void;
+  onOpenSettings: () => void;
+}) {
   const { state } = props;
   return (
     <section className="card">
@@ -13,9 +22,14 @@ export function LoginCard(props: { state: LoginState; onLogin: () => void }) {
         <div className="code-box">
           <p>Diesen Code auf der Website eingeben:</p>
           <p className="code">{state.userCode}</p>
-          <button type="button" onClick={() => void openExternalUrl(state.verifyUrl)}>
-            Website im Browser öffnen
-          </button>
+          <div className="row">
+            <button type="button" onClick={() => void openExternalUrl(state.verifyUrl)}>
+              Website im Browser öffnen
+            </button>
+            <button type="button" className="ghost" onClick={props.onCancel}>
+              Abbrechen
+            </button>
+          </div>
           <p className="muted small">Öffnet {siteBaseUrl}/link (mit Code). Warte auf Freigabe…</p>
         </div>
       ) : (
@@ -24,6 +38,7 @@ export function LoginCard(props: { state: LoginState; onLogin: () => void }) {
         </button>
       )}
       {state.kind === 'error' && <p className="error">{state.message}</p>}
+      <SettingsEntry onOpen={props.onOpenSettings} />
     </section>
   );
 }

@@ -6,6 +6,7 @@ import { formatShortcut } from '../ptt';
 import type { Shell } from '../shell';
 import { ConnectionNotices } from './ConnectionNotices';
 import { NearbyList } from './NearbyList';
+import { SignOutButton } from './SignOutButton';
 import { hearersText } from './presence';
 import { TalkButton } from './TalkButton';
 import { TalkingBadge } from './TalkingBadge';
@@ -18,10 +19,13 @@ export function UserCard(props: { shell: Shell }) {
   if (!user) return null;
   return (
     <section className="card">
-      <h2 className="user-name">
-        <TalkingBadge talking={voice.micOpen} />
-        <bdi>{displayName(user)}</bdi>
-      </h2>
+      <div className="user-head">
+        <h2 className="user-name">
+          <TalkingBadge talking={voice.micOpen} />
+          <bdi>{displayName(user)}</bdi>
+        </h2>
+        <SignOutButton onSignOut={() => void props.shell.logout()} />
+      </div>
       {debug && (
         <p className="mono muted">
           <bdi>{user.steam_id}</bdi>
@@ -39,9 +43,6 @@ export function UserCard(props: { shell: Shell }) {
         {debug && (
           <SpeakerButton on={speaker.speakerOn} onToggle={() => void speaker.toggleSpeaker()} />
         )}
-        <button type="button" className="ghost" onClick={() => void props.shell.logout()}>
-          Abmelden
-        </button>
       </div>
       {connected && <HearersLine count={voice.hearers} />}
       {connected && !debug && <p className="muted audio-mode-hint">{connectedHint(props.shell)}</p>}
