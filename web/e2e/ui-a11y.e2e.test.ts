@@ -72,10 +72,6 @@ describe('accessibility of the web client', { timeout: 300_000 }, () => {
     await page.getByRole('button', { name: /^Einstellungen/ }).click();
     await page.getByRole('dialog').waitFor(wait);
     await scan(page, 'settings');
-    await page.keyboard.press('Escape');
-    await button(page, 'Abmelden').click();
-    await page.getByRole('alertdialog').waitFor(wait);
-    await scan(page, 'sign-out-question');
     expect(found).toEqual({});
   });
 

@@ -188,15 +188,7 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
     await button(page, 'Voice trennen').click();
     await button(page, 'Voice verbinden').waitFor(wait);
     await screenshot(page, 'disconnected');
-    // "Abmelden" asks first; "Abbrechen" keeps the player signed in.
     await button(page, 'Abmelden').click();
-    const question = page.getByRole('alertdialog', { name: 'Abmelden?' });
-    await screenshot(page, 'sign-out-question');
-    await question.getByRole('button', { name: 'Abbrechen' }).click();
-    await question.waitFor({ state: 'detached', ...wait });
-    expect(await page.evaluate(() => localStorage.getItem('brakmoor_client_token'))).not.toBeNull();
-    await button(page, 'Abmelden').click();
-    await question.getByRole('button', { name: 'Abmelden', exact: true }).click();
     await button(page, 'Anmelden').waitFor(wait);
     expect(await page.evaluate(() => localStorage.getItem('brakmoor_client_token'))).toBeNull();
     await screenshot(page, 'signed-out');

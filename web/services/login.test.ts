@@ -314,44 +314,6 @@ describe('mended fault: answers after their attempt has ended change nothing', (
   });
 });
 
-describe('"Abbrechen"', () => {
-  it('while waiting stops polling, goes back to idle, and a poll in flight changes nothing', async () => {
-    const h = harness();
-    void h.flow.startLogin();
-    h.codeRequests[0]!.resolve(CODE);
-    await settle();
-    await vi.advanceTimersByTimeAsync(5000);
-    h.flow.cancel();
-    expect(h.last()).toEqual({ kind: 'idle' });
-    h.polls[0]!.answer.resolve({ status: 'approved', token: 'tok', user: USER });
-    await settle();
-    await vi.advanceTimersByTimeAsync(60_000);
-    expect(h.polls).toHaveLength(1);
-    expect(h.users).toEqual([]);
-    expect(getStoredToken()).toBeNull();
-    expect(h.last()).toEqual({ kind: 'idle' });
-
-    // A new "Anmelden" afterwards starts afresh.
-    void h.flow.startLogin();
-    h.codeRequests[1]!.resolve({ ...CODE, device_code: 'dev-2' });
-    await settle();
-    await vi.advanceTimersByTimeAsync(5000);
-    expect(h.polls.map((p) => p.deviceCode)).toEqual(['dev-1', 'dev-2']);
-  });
-
-  it('before the code arrives drops the code: no code shown, no browser, no poll', async () => {
-    const h = harness();
-    void h.flow.startLogin();
-    h.flow.cancel();
-    h.codeRequests[0]!.resolve(CODE);
-    await settle();
-    await vi.advanceTimersByTimeAsync(60_000);
-    expect(h.states.map((s) => s.kind)).toEqual(['idle', 'idle']);
-    expect(h.deps.openExternalUrl).not.toHaveBeenCalled();
-    expect(h.polls).toHaveLength(0);
-  });
-});
-
 describe('wired to the real backend client', () => {
   it('requests a code, polls with the device code and stores the approved token', async () => {
     const bodies: string[] = [];

@@ -43,8 +43,6 @@ export interface LoginFlow {
   startLogin(): Promise<void>;
   /** Ends the current attempt (the shell goes away); its late answers change nothing. */
   stop(): void;
-  /** "Abbrechen": ends the current attempt like `stop` and goes back to the start ("idle"). */
-  cancel(): void;
 }
 
 /** Shortest polling period (s). */
@@ -77,19 +75,6 @@ function signIn(answer: DevicePollResponse, deps: LoginDeps, callbacks: LoginCal
   }
   callbacks.onUser(answer.user);
   callbacks.onState({ kind: 'idle' });
-}
-
-/** A code was issued: it is shown, and the web site opened with it. */
-function showCode(code: DeviceCodeResponse, deps: LoginDeps, callbacks: LoginCallbacks): void {
-  callbacks.onState({
-    kind: 'waiting',
-    userCode: code.user_code,
-    verifyUrl: code.verification_uri_complete,
-  });
-  // Not awaited; a browser that cannot be opened is ignored (the code box has its own button).
-  void Promise.resolve()
-    .then(() => deps.openExternalUrl(code.verification_uri_complete))
-    .catch(() => undefined);
 }
 
 export function createLoginFlow(
@@ -138,14 +123,17 @@ export function createLoginFlow(
       return;
     }
     if (current !== attempt) return;
-    showCode(code, deps, callbacks);
+    callbacks.onState({
+      kind: 'waiting',
+      userCode: code.user_code,
+      verifyUrl: code.verification_uri_complete,
+    });
+    // Not awaited; a browser that cannot be opened is ignored (the code box has its own button).
+    void Promise.resolve()
+      .then(() => deps.openExternalUrl(code.verification_uri_complete))
+      .catch(() => undefined);
     timer = setInterval(() => void poll(attempt, code.device_code), pollPeriodMs(code.interval));
   }
 
-  function cancel(): void {
-    end();
-    callbacks.onState({ kind: 'idle' });
-  }
-
-  return { startLogin, stop: end, cancel };
+  return { startLogin, stop: end };
 }

@@ -3,15 +3,12 @@ import type { BackendUser } from './api';
 import { createLoginFlow, type LoginFlow, type LoginState } from './login';
 
 /**
- * React wrapper of the login flow: the shell's `LoginState`, `startLogin` for "Anmelden" and
- * `cancelLogin` for "Abbrechen".
+ * React wrapper of the login flow: the shell's `LoginState`, and `startLogin` for "Anmelden".
  * `onUser` receives the approved account; the poll timer stops when the component goes away.
  */
 export function useLogin(onUser: (user: BackendUser | undefined) => void): {
   state: LoginState;
   startLogin: () => void;
-  /** "Abbrechen" on the code card: polling stops and the card offers "Anmelden" again. */
-  cancelLogin: () => void;
   /** Shows a message on the login card (a session that ended), ending any attempt. */
   showError: (message: string) => void;
 } {
@@ -35,10 +32,9 @@ export function useLogin(onUser: (user: BackendUser | undefined) => void): {
   const startLogin = useCallback(() => {
     void flowRef.current?.startLogin();
   }, []);
-  const cancelLogin = useCallback(() => flowRef.current?.cancel(), []);
   const showError = useCallback((message: string) => {
     flowRef.current?.stop();
     setState({ kind: 'error', message });
   }, []);
-  return { state, startLogin, cancelLogin, showError };
+  return { state, startLogin, showError };
 }

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { ConnectionError } from 'livekit-client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
@@ -33,13 +33,6 @@ async function connect(fake: ReturnType<typeof fakeShellDeps>) {
   return fake.sessions.at(-1)!;
 }
 
-/** "Abmelden" on the user card, then the same in the question that follows. */
-function signOut() {
-  fireEvent.click(screen.getByRole('button', { name: 'Abmelden' }));
-  const question = screen.getByRole('alertdialog', { name: 'Abmelden?' });
-  fireEvent.click(within(question).getByRole('button', { name: 'Abmelden' }));
-}
-
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);
 
@@ -52,9 +45,7 @@ describe('AppShell screens', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Einrichtung abschließen' }));
     expect(await screen.findByRole('button', { name: 'Anmelden' })).toBeTruthy();
     expect(loadSettings().onboardingComplete).toBe(true);
-    // Signed out, the settings are reached from the login card; the header has no button.
-    const settings = screen.getAllByRole('button', { name: /Einstellungen/ });
-    expect(settings.map((b) => b.closest('.card') !== null)).toEqual([true]);
+    expect(screen.queryByRole('button', { name: /Einstellungen/ })).toBeNull();
     expect(document.querySelector('.subtitle')?.textContent).toBe('Sprachchat · web');
   });
 
@@ -200,7 +191,7 @@ describe('AppShell voice', () => {
     expect(session.disconnect).toHaveBeenCalled();
     // A binding still being set up is let go as soon as it is ready.
     await waitFor(() => expect(fake.bindings[0]?.unbound).toBe(true));
-    signOut();
+    fireEvent.click(screen.getByRole('button', { name: 'Abmelden' }));
     await screen.findByRole('button', { name: 'Anmelden' });
     expect(localStorage.getItem('brakmoor_client_token')).toBeNull();
     expect(fake.world.stops).toBeGreaterThan(0);
@@ -269,7 +260,7 @@ describe('AppShell settings changes', () => {
     const fake = await renderSignedIn();
     const session = await connect(fake);
     session.disconnect.mockRejectedValueOnce(new Error('stuck'));
-    signOut();
+    fireEvent.click(screen.getByRole('button', { name: 'Abmelden' }));
     await waitFor(() => expect(session.disconnect).toHaveBeenCalled());
     expect(await screen.findByRole('button', { name: 'Voice trennen' })).toBeTruthy();
     expect(localStorage.getItem('brakmoor_client_token')).toBe('client-token');

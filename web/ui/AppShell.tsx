@@ -18,7 +18,6 @@ export function AppShell(props: { deps?: ShellDeps }) {
   const shell = useShell(mic.deps);
   const { settings, user, updater, voice } = shell;
   useBackgroundReports(shell, mic.muted);
-  const openSettings = () => shell.setSettingsOpen(true);
   if (!settings.onboardingComplete) {
     return <OnboardingWizard initial={settings} onFinish={shell.finishOnboarding} />;
   }
@@ -29,7 +28,7 @@ export function AppShell(props: { deps?: ShellDeps }) {
         appVersion={updater.appVersion}
         signedIn={user !== null}
         updateAvailable={updater.updateStatus?.kind === 'available'}
-        onOpenSettings={openSettings}
+        onOpenSettings={() => shell.setSettingsOpen(true)}
       />
       <UpdateBanner
         status={updater.updateStatus}
@@ -56,14 +55,9 @@ export function AppShell(props: { deps?: ShellDeps }) {
       {user ? (
         <UserCard shell={shell} />
       ) : shell.offline ? (
-        <OfflineCard onOpenSettings={openSettings} />
+        <OfflineCard />
       ) : (
-        <LoginCard
-          state={shell.login.state}
-          onLogin={shell.login.startLogin}
-          onCancel={shell.login.cancelLogin}
-          onOpenSettings={openSettings}
-        />
+        <LoginCard state={shell.login.state} onLogin={shell.login.startLogin} />
       )}
       {user && settings.debug && (
         <DebugWorld worldText={shell.worldText} playersInFrame={shell.playersInFrame} />

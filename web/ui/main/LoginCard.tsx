@@ -1,18 +1,9 @@
 import { siteBaseUrl } from '../../deployment';
 import type { LoginState } from '../../services/login';
 import { openExternalUrl } from '../../services/opener';
-import { SettingsEntry } from './SettingsEntry';
 
-/**
- * Sign-in with a device code approved on the community web site. "Abbrechen" ends a waiting
- * attempt (a code opened by mistake, a browser that never came up) and offers "Anmelden" again.
- */
-export function LoginCard(props: {
-  state: LoginState;
-  onLogin: () => void;
-  onCancel: () => void;
-  onOpenSettings: () => void;
-}) {
+/** Sign-in with a device code approved on the community web site. */
+export function LoginCard(props: { state: LoginState; onLogin: () => void }) {
   const { state } = props;
   return (
     <section className="card">
@@ -22,14 +13,9 @@ export function LoginCard(props: {
         <div className="code-box">
           <p>Diesen Code auf der Website eingeben:</p>
           <p className="code">{state.userCode}</p>
-          <div className="row">
-            <button type="button" onClick={() => void openExternalUrl(state.verifyUrl)}>
-              Website im Browser öffnen
-            </button>
-            <button type="button" className="ghost" onClick={props.onCancel}>
-              Abbrechen
-            </button>
-          </div>
+          <button type="button" onClick={() => void openExternalUrl(state.verifyUrl)}>
+            Website im Browser öffnen
+          </button>
           <p className="muted small">Öffnet {siteBaseUrl}/link (mit Code). Warte auf Freigabe…</p>
         </div>
       ) : (
@@ -38,7 +24,6 @@ export function LoginCard(props: {
         </button>
       )}
       {state.kind === 'error' && <p className="error">{state.message}</p>}
-      <SettingsEntry onOpen={props.onOpenSettings} />
     </section>
   );
 }

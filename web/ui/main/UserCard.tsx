@@ -6,7 +6,6 @@ import { formatShortcut } from '../ptt';
 import type { Shell } from '../shell';
 import { ConnectionNotices } from './ConnectionNotices';
 import { NearbyList } from './NearbyList';
-import { SignOutButton } from './SignOutButton';
 import { hearersText } from './presence';
 import { TalkButton } from './TalkButton';
 import { TalkingBadge } from './TalkingBadge';
@@ -19,13 +18,10 @@ export function UserCard(props: { shell: Shell }) {
   if (!user) return null;
   return (
     <section className="card">
-      <div className="user-head">
-        <h2 className="user-name">
-          <TalkingBadge talking={voice.micOpen} />
-          <bdi>{displayName(user)}</bdi>
-        </h2>
-        <SignOutButton onSignOut={() => void props.shell.logout()} />
-      </div>
+      <h2 className="user-name">
+        <TalkingBadge talking={voice.micOpen} />
+        <bdi>{displayName(user)}</bdi>
+      </h2>
       {debug && (
         <p className="mono muted">
           <bdi>{user.steam_id}</bdi>
@@ -43,6 +39,9 @@ export function UserCard(props: { shell: Shell }) {
         {debug && (
           <SpeakerButton on={speaker.speakerOn} onToggle={() => void speaker.toggleSpeaker()} />
         )}
+        <button type="button" className="ghost" onClick={() => void props.shell.logout()}>
+          Abmelden
+        </button>
       </div>
       {connected && <HearersLine count={voice.hearers} />}
       {connected && !debug && <p className="muted audio-mode-hint">{connectedHint(props.shell)}</p>}

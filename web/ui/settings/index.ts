@@ -1,5 +1,4 @@
-/** The settings sheet, the device choice it shares with the wizard, and its modal behaviour. */
+/** The settings sheet and the device choice it shares with the wizard. */
 export { DeviceSelect } from './DeviceSelect';
 export { SettingsSheet, type SettingsSheetProps } from './SettingsSheet';
 export { useDeviceLists } from './useDeviceLists';
-export { useModalDialog } from './useModalDialog';

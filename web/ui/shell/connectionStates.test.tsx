@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError, getStoredToken, setStoredToken, type SessionCheck } from '../../services/api';
 import { defaultSettings, loadSettings, saveSettings } from '../../services/settings';
@@ -281,8 +281,6 @@ describe('"Abmelden"', () => {
       return logout();
     });
     fireEvent.click(button('Abmelden')!);
-    const question = screen.getByRole('alertdialog', { name: 'Abmelden?' });
-    fireEvent.click(within(question).getByRole('button', { name: 'Abmelden' }));
     await advance();
     expect(tokenDuringCall).toBe('client-token');
     expect(getStoredToken()).toBeNull();
