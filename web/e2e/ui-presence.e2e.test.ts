@@ -116,6 +116,49 @@ describe('presence on the main screen', { timeout: 300_000 }, () => {
     }
   });
 
+  it('keeps the row under the pointer while players walk, then sorts nearest first again', async () => {
+    n += 1;
+    const { page, steamId } = await signedIn(`Zeiger ${n}`);
+    const [a, b, c] = (await stack.state()).players.filter((p) => p.kind === 'sim');
+    const walk = async (metres: [number, number, number]) => {
+      for (const [i, p] of [a!, b!, c!].entries())
+        await stack.place(p.steam_id, metres[i]! * 100, 0);
+      // The frame with the new places has reached the screen once the last row says so.
+      await expect
+        .poll(() => row(page, c!.name).locator('.nearby-figures').textContent(), wait)
+        .toMatch(new RegExp(`^${metres[2]} m`));
+    };
+    const names = () => page.locator('.nearby-row strong').allTextContents();
+    await stack.place(steamId, 0, 0);
+    await connect(page);
+    await walk([10, 20, 30]);
+    await expect.poll(names, wait).toEqual([a!.name, b!.name, c!.name]);
+
+    const box = (await row(page, b!.name).boundingBox())!;
+    const aim = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    await page.mouse.move(aim.x, aim.y);
+    const underPointer = () =>
+      page.evaluate(
+        ({ x, y }) =>
+          document.elementFromPoint(x, y)?.closest('.nearby-row')?.getAttribute('data-steam-id'),
+        aim,
+      );
+    for (const metres of [
+      [40, 20, 5],
+      [45, 25, 8],
+      [50, 25, 5],
+    ] as [number, number, number][]) {
+      await walk(metres);
+      expect(await names()).toEqual([a!.name, b!.name, c!.name]);
+      expect(await underPointer()).toBe(b!.steam_id);
+    }
+
+    await page.mouse.move(5, 5);
+    await expect.poll(names, wait).toEqual([c!.name, b!.name, a!.name]);
+    for (const [i, p] of [a!, b!, c!].entries())
+      await stack.place(p.steam_id, 40000 + i * 1000, 40000);
+  });
+
   it('mutes with one click, keeps it across a reload, and unmutes to the earlier volume', async () => {
     n += 1;
     const { page, steamId } = await signedIn(`Ruhe ${n}`);

@@ -105,9 +105,12 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
     await inCall(page, steamId);
     await expect.poll(() => microphoneMuted(suite.room(), steamId), wait).toBe(true);
     const talk = button(page, 'R halten');
+    const idle = await talk.boundingBox();
     await talk.hover();
     await page.mouse.down();
     await button(page, 'Am Sprechen…').waitFor(wait);
+    // The pressed button has the same box, so nothing beside it moves under the pointer.
+    expect(await button(page, 'Am Sprechen…').boundingBox()).toEqual(idle);
     await expect.poll(() => microphoneMuted(suite.room(), steamId), wait).toBe(false);
     await screenshot(page, 'talking');
     await page.mouse.up();

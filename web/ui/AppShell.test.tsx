@@ -76,7 +76,9 @@ describe('AppShell voice', () => {
 
     await act(async () => fake.bindings[0]!.onDown());
     expect(session.setPttHeld).toHaveBeenLastCalledWith(true);
-    expect(screen.getByRole('button', { name: 'Am Sprechen…' }).className).toBe('ptt-on');
+    expect(screen.getByRole('button', { name: 'Am Sprechen…' }).className).toBe(
+      'talk-button ptt-on',
+    );
     await act(async () => fake.bindings[0]!.onUp());
     // The release delay keeps the last syllable: still open right after the release.
     expect(session.setPttHeld).toHaveBeenLastCalledWith(true);

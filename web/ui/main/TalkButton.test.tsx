@@ -22,11 +22,11 @@ afterEach(cleanup);
 
 describe('TalkButton', () => {
   it.each<[TalkMode, boolean, boolean, string, string]>([
-    ['ptt', false, false, 'PTT (zuerst verbinden)', ''],
-    ['ptt', true, false, 'Ctrl + R halten', ''],
-    ['ptt', true, true, 'Am Sprechen…', 'ptt-on'],
-    ['vad', true, false, 'Voice Activation', 'ghost'],
-    ['vad', true, true, 'Mikro offen…', 'ptt-on'],
+    ['ptt', false, false, 'PTT (zuerst verbinden)', 'talk-button'],
+    ['ptt', true, false, 'Ctrl + R halten', 'talk-button'],
+    ['ptt', true, true, 'Am Sprechen…', 'talk-button ptt-on'],
+    ['vad', true, false, 'Voice Activation', 'talk-button ghost'],
+    ['vad', true, true, 'Mikro offen…', 'talk-button ptt-on'],
   ])('%s, connected %s, talking %s: "%s"', (mode, connected, talking, label, className) => {
     const { button } = renderButton(mode, connected, talking);
     expect(button.textContent).toBe(label);

@@ -4,7 +4,8 @@ import { formatShortcut } from '../ptt';
 
 /**
  * Hold to talk. Releasing or leaving the button always releases, whether or not it was pressed,
- * so a pointer that slips off never leaves the microphone open.
+ * so a pointer that slips off never leaves the microphone open. Its width is fixed (`talk-button`):
+ * a label that changed it on press would push the buttons beside it under the pointer.
  */
 export function TalkButton(props: {
   talkMode: TalkMode;
@@ -24,7 +25,7 @@ export function TalkButton(props: {
   } else {
     label = talking ? 'Mikro offen…' : 'Voice Activation';
   }
-  const className = talking ? 'ptt-on' : ptt ? undefined : 'ghost';
+  const className = talking ? 'talk-button ptt-on' : ptt ? 'talk-button' : 'talk-button ghost';
   return (
     <button
       ref={buttonRef}
@@ -36,7 +37,7 @@ export function TalkButton(props: {
       onPointerUp={() => onHold(false)}
       onPointerLeave={() => onHold(false)}
     >
-      {label}
+      <span className="talk-label">{label}</span>
     </button>
   );
 }
