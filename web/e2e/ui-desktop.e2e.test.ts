@@ -64,8 +64,9 @@ describe('desktop host with the client', () => {
     // Until the host build carries its update service there is nothing to announce.
     if (!check.ok && check.error === 'command plugin:updater|check not found') ctx.skip();
     await host.page.waitFor(`document.querySelector('.update-banner')`);
-    expect(await host.page.evaluate(`document.querySelector('.update-banner p').textContent`)).toBe(
-      'Update 0.1.8 ist verfügbar (aktuell 0.1.7).',
+    // This build cannot start an installer: one line with the download link instead.
+    expect(await host.page.evaluate(`document.querySelector('.update-banner').textContent`)).toBe(
+      'Update 0.1.8 verfügbar:Download-Seite öffnenSpäter',
     );
     expect(
       await host.page.evaluate(`document.querySelector('.update-banner strong').textContent`),

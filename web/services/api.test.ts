@@ -4,6 +4,7 @@ import { apiBaseUrl } from '../deployment';
 import {
   ApiError,
   apiRequest,
+  BackendUnreachableError,
   checkSession,
   fetchVoiceToken,
   isUnauthorized,
@@ -103,9 +104,13 @@ describe('apiRequest', () => {
     expect(third.message).toBe('');
   });
 
-  it('passes a network failure on', async () => {
-    replies.push(new TypeError('Failed to fetch'));
-    await expect(apiRequest('/a')).rejects.toThrow('Failed to fetch');
+  it("passes a network failure on as no answer, with the webview's message", async () => {
+    const cause = new TypeError('Failed to fetch');
+    replies.push(cause);
+    const failure = (await apiRequest('/a').catch((e: unknown) => e)) as Error;
+    expect(failure).toBeInstanceOf(BackendUnreachableError);
+    expect(failure.message).toBe('Failed to fetch');
+    expect(failure.cause).toBe(cause);
   });
 });
 

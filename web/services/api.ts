@@ -1,7 +1,7 @@
 /** The backend REST client. */
 import { apiBaseUrl } from '../deployment';
 import { getStoredToken, setStoredToken } from './token';
-import { errorText } from './errors';
+import { ClientError, errorText } from './errors';
 
 export { getStoredToken, setStoredToken, TOKEN_STORAGE_KEY } from './token';
 
@@ -43,6 +43,14 @@ export class ApiError extends Error {
   }
 }
 
+/** A request that got no answer at all (no network, backend down, cut off); keeps the cause. */
+export class BackendUnreachableError extends Error {
+  constructor(cause: unknown) {
+    super(cause instanceof Error ? cause.message : String(cause), { cause });
+    this.name = 'BackendUnreachableError';
+  }
+}
+
 /**
  * Sends one JSON request to `apiBaseUrl` + path. Content-Type is set on every request, the
  * bearer header whenever a token is stored. An empty or non-JSON body (and a JSON value that is
@@ -56,11 +64,12 @@ export async function apiRequest<T = Record<string, unknown>>(
   headers.set('Content-Type', 'application/json');
   const token = getStoredToken();
   if (token) headers.set('Authorization', `Bearer ${token}`);
-  const response = await fetch(apiBaseUrl + path, {
-    ...init,
-    method: init.method ?? 'GET',
-    headers,
-  });
+  let response: Response;
+  try {
+    response = await fetch(apiBaseUrl + path, { ...init, method: init.method ?? 'GET', headers });
+  } catch (error) {
+    throw new BackendUnreachableError(error);
+  }
   let body: unknown;
   try {
     body = JSON.parse(await response.text());
@@ -148,6 +157,14 @@ export function pollDeviceCode(deviceCode: string): Promise<DevicePollResponse> 
   });
 }
 
-export function fetchVoiceToken(): Promise<VoiceTokenResponse> {
-  return apiRequest<VoiceTokenResponse>('/voice/token', { method: 'POST' });
+/** The voice token; an answer without its address and token is refused here, not by the SDK. */
+export async function fetchVoiceToken(): Promise<VoiceTokenResponse> {
+  const answer = await apiRequest<Partial<VoiceTokenResponse>>('/voice/token', { method: 'POST' });
+  if (!isText(answer.url) || !isText(answer.token)) throw new ClientError('BAD_RESPONSE');
+  return answer as VoiceTokenResponse;
+}
+
+/** A non-empty string. */
+export function isText(value: unknown): value is string {
+  return typeof value === 'string' && value !== '';
 }

@@ -5,6 +5,9 @@ import { getStoredToken, setStoredToken } from './api';
 import { type LoginDeps, type LoginState, createLoginFlow, pollPeriodMs } from './login';
 import { type Deferred, deferred } from './test-support/deferred';
 
+const LOGIN_NOTICE = 'Anmeldung fehlgeschlagen – bitte erneut versuchen.';
+const BAD_RESPONSE = 'Unerwartete Antwort vom Server – bitte später erneut versuchen.';
+
 const CODE: DeviceCodeResponse = {
   device_code: 'dev-1',
   user_code: 'AB-12',
@@ -146,7 +149,7 @@ describe('startLogin', () => {
   });
 
   it.each<[string, unknown, string]>([
-    ['its message', new Error('backend down'), 'backend down'],
+    ['a German text, not its own words', new Error('backend down'), LOGIN_NOTICE],
     ['"login failed" without a message', new Error(''), 'login failed'],
     ['"login failed" for a non-error', 42, 'login failed'],
   ])('a failed code request shows %s', async (_name, failure, message) => {
@@ -161,7 +164,7 @@ describe('startLogin', () => {
   });
 
   it.each<[string, unknown, string]>([
-    ['its message', new Error('code expired'), 'code expired'],
+    ['a German text, not its own words', new Error('code expired'), LOGIN_NOTICE],
     ['"poll failed" without a message', new Error(''), 'poll failed'],
     ['"poll failed" for a non-error', undefined, 'poll failed'],
   ])('a failed poll stops polling and shows %s', async (_name, failure, message) => {
@@ -201,8 +204,27 @@ describe('startLogin', () => {
     await vi.advanceTimersByTimeAsync(5000);
     h.polls[0]!.answer.resolve({ status: 'approved', token: 't', user: USER });
     await settle();
-    expect(h.last()).toEqual({ kind: 'error', message: 'QuotaExceededError' });
+    expect(h.last()).toEqual({
+      kind: 'error',
+      message: 'Die Anmeldung ließ sich auf diesem Gerät nicht speichern.',
+    });
     expect(h.users).toEqual([]);
+  });
+
+  it.each<[string, DevicePollResponse]>([
+    ['without a token', { status: 'approved', user: USER }],
+    ['with an empty token', { status: 'approved', token: '', user: USER }],
+  ])('refuses an approval %s instead of signing in', async (_name, answer) => {
+    const h = harness();
+    void h.flow.startLogin();
+    h.codeRequests[0]!.resolve(CODE);
+    await settle();
+    await vi.advanceTimersByTimeAsync(5000);
+    h.polls[0]!.answer.resolve(answer);
+    await settle();
+    expect(h.last()).toEqual({ kind: 'error', message: BAD_RESPONSE });
+    expect(h.users).toEqual([]);
+    expect(getStoredToken()).toBeNull();
   });
 });
 
@@ -245,7 +267,7 @@ describe('mended fault: answers after their attempt has ended change nothing', (
     await settle();
     h.polls[0]!.answer.resolve({ status: 'approved', token: 'tok', user: USER });
     await settle();
-    expect(h.last()).toEqual({ kind: 'error', message: 'code expired' });
+    expect(h.last()).toEqual({ kind: 'error', message: LOGIN_NOTICE });
     expect(h.users).toEqual([]);
     expect(getStoredToken()).toBeNull();
   });

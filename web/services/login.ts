@@ -1,6 +1,7 @@
 /**
  * The device-code login as a framework-free state machine. The shell (or `useLogin`)
- * gives it two callbacks; the flow reports only through them and the stored token.
+ * gives it two callbacks; the flow reports only through them and the stored token. A failure
+ * shows the German text of its kind (`failureText`), never the backend's own words.
  *
  * Mended fault: polls are not serialised (a tick does not wait for the previous answer), so every
  * asynchronous answer is checked against the attempt that sent it. An answer that arrives after
@@ -11,11 +12,13 @@ import {
   type BackendUser,
   type DeviceCodeResponse,
   type DevicePollResponse,
+  isText,
   pollDeviceCode,
   requestDeviceCode,
   setStoredToken,
 } from './api';
-import { messageOf } from './errors';
+import { ClientError, errorText } from './errors';
+import { failureText } from './failures';
 import { openExternalUrl } from './opener';
 
 export type LoginState =
@@ -66,15 +69,28 @@ const defaultDeps: LoginDeps = {
 
 /** The login was approved: the token is kept and the user is signed in. */
 function signIn(answer: DevicePollResponse, deps: LoginDeps, callbacks: LoginCallbacks): void {
+  // An approval without a token would sign in a user whom every later call refuses.
+  if (!isText(answer.token)) {
+    callbacks.onState({ kind: 'error', message: errorText('BAD_RESPONSE') });
+    return;
+  }
   try {
     deps.setStoredToken(answer.token);
-  } catch (error) {
+  } catch {
     // Storage refused the token: without it nothing else would work, so report the failure.
-    callbacks.onState({ kind: 'error', message: messageOf(error, 'POLL_FAILED') });
+    callbacks.onState({ kind: 'error', message: errorText('TOKEN_NOT_STORED') });
     return;
   }
   callbacks.onUser(answer.user);
   callbacks.onState({ kind: 'idle' });
+}
+
+/** A device-code answer the flow can work with: a code to show and one to poll with. */
+function usableCode(answer: DeviceCodeResponse): DeviceCodeResponse {
+  if (!isText(answer?.user_code) || !isText(answer.device_code)) {
+    throw new ClientError('BAD_RESPONSE');
+  }
+  return answer;
 }
 
 export function createLoginFlow(
@@ -100,7 +116,7 @@ export function createLoginFlow(
     } catch (error) {
       if (current !== attempt) return;
       end();
-      callbacks.onState({ kind: 'error', message: messageOf(error, 'POLL_FAILED') });
+      callbacks.onState({ kind: 'error', message: failureText(error, 'poll') });
       return;
     }
     if (current !== attempt || answer?.status !== 'approved') return;
@@ -115,11 +131,11 @@ export function createLoginFlow(
     callbacks.onState({ kind: 'idle' });
     let code: DeviceCodeResponse;
     try {
-      code = await deps.requestDeviceCode();
+      code = usableCode(await deps.requestDeviceCode());
     } catch (error) {
       if (current !== attempt) return;
       end();
-      callbacks.onState({ kind: 'error', message: messageOf(error, 'LOGIN_FAILED') });
+      callbacks.onState({ kind: 'error', message: failureText(error, 'login') });
       return;
     }
     if (current !== attempt) return;

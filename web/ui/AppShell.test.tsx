@@ -8,7 +8,8 @@ import {
   saveSettings,
   type ClientSettings,
 } from '../services/settings';
-import { setStoredToken } from '../services/api';
+import { ApiError, setStoredToken } from '../services/api';
+import { errorText } from '../services/errors';
 import { AppShell } from './AppShell';
 import { fakeShellDeps, testUser, type FakeSession } from './test-support/fakeShellDeps';
 
@@ -32,6 +33,8 @@ async function connect(fake: ReturnType<typeof fakeShellDeps>) {
   await screen.findByRole('button', { name: 'Voice trennen' });
   return fake.sessions.at(-1)!;
 }
+
+const RATE_LIMITED = 'Zu viele Anfragen – bitte kurz warten und erneut versuchen.';
 
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);
@@ -95,13 +98,18 @@ describe('AppShell voice', () => {
   });
 
   it.each([
-    ['an error with a message', new Error('token refused'), 'token refused'],
-    ['a failure without a message', 'boom', 'voice connect failed'],
-  ])('shows %s from a failed connect and releases the session', async (_n, failure, shown) => {
+    ['only the notice for an error with words of no known kind', new Error('token refused'), null],
+    ['the fixed fallback for a failure without a message', 'boom', 'voice connect failed'],
+    ['what the notice does not say for a known kind', new ApiError('slow down', 429), RATE_LIMITED],
+  ])('shows %s from a failed connect and releases the session', async (_n, failure, line) => {
     const fake = await renderSignedIn();
     fake.deps.fetchVoiceToken = () => Promise.reject(failure);
     fireEvent.click(screen.getByRole('button', { name: 'Voice verbinden' }));
-    expect(await screen.findByText(shown)).toBeTruthy();
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain(errorText('VOICE_CONNECT_NOTICE'));
+    const errors = [...document.querySelectorAll('.card > p.error')].map((e) => e.textContent);
+    expect(errors).toEqual(line ? [line] : []);
+    expect(document.body.textContent).not.toMatch(/token refused|slow down/);
     expect(fake.sessions[0]!.disconnect).toHaveBeenCalled();
     expect(screen.getByRole('button', { name: 'Voice verbinden' })).toBeTruthy();
   });
@@ -252,7 +260,8 @@ describe('AppShell settings changes', () => {
     const output = screen.getByRole('combobox', { name: 'Ausgabe' });
     output.appendChild(new Option('Box', 'box'));
     fireEvent.change(output, { target: { value: 'box' } });
-    expect(await screen.findByText('sink gone')).toBeTruthy();
+    expect(await screen.findByText('Ausgabe konnte nicht gewechselt werden')).toBeTruthy();
+    expect(screen.queryByText('sink gone')).toBeNull();
     expect(session.setMicrophone).toHaveBeenCalledTimes(1);
   });
 

@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, settle, type FakeHost } from '../test-support/fakeHost';
 import { bindPushToTalk, PASSTHROUGH_FAILED } from './bindPushToTalk';
+import { bindingProblemText, FOCUS_ONLY, type PttBindingStatus } from './pttTexts';
 import { UNKNOWN_KEY } from './shortcut';
 
 function press(type: 'keydown' | 'keyup', code: string, init: KeyboardEventInit = {}) {
@@ -197,6 +198,10 @@ describe('bindPushToTalk through the host', () => {
       onStatus: (s) => statuses.push(s),
     });
     expect(statuses).toEqual([status]);
+    // The notice is German; the host's own words stay in the console.
+    const notice = bindingProblemText(statuses[0] as PttBindingStatus)!;
+    expect(notice).toContain(FOCUS_ONLY);
+    expect(notice).not.toContain(error);
     unbind();
   });
 

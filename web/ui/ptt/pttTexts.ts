@@ -24,7 +24,8 @@ export function bindingProblemText(status: PttBindingStatus): string | null {
     case 'refused':
       return `PTT-Taste „${status.label}“ wird nicht unterstützt: ${status.reason}. ${FOCUS_ONLY} Bitte eine andere Taste wählen.`;
     case 'arm-failed':
-      return `PTT-Taste „${formatShortcut(status.shortcut)}“: die systemweite Tastenüberwachung ließ sich nicht einschalten (${status.error}). ${FOCUS_ONLY}`;
+      // The host's own words (English, technical) stay in the console warning.
+      return `PTT-Taste „${formatShortcut(status.shortcut)}“: die systemweite Tastenüberwachung ließ sich nicht einschalten. ${FOCUS_ONLY}`;
     case 'lost':
       return `PTT-Taste „${formatShortcut(status.shortcut)}“: die systemweite Tastenüberwachung ist ausgefallen und wird neu eingerichtet. Bis dahin: ${FOCUS_ONLY}`;
   }

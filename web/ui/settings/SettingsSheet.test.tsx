@@ -2,6 +2,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { downloadPageUrl } from '../../deployment';
 import { defaultSettings, type ClientSettings } from '../../services/settings';
 import { installFakeHost } from '../test-support/fakeHost';
 import { SettingsSheet, type SettingsSheetProps } from './SettingsSheet';
@@ -205,6 +206,34 @@ describe('SettingsSheet', () => {
     const button = screen.queryByRole('button', { name: /Nach Updates suchen|Bitte warten…/ });
     if (!onCheckUpdate) return expect(button).toBeNull();
     expect((button as HTMLButtonElement).disabled).toBe(updateBusy);
+  });
+
+  it('names an offer this system cannot install with the download link', () => {
+    const updateStatus = {
+      kind: 'available',
+      version: '0.1.8',
+      current: '0.1.7',
+      installable: false,
+    } as const;
+    render(<Harness updateStatus={updateStatus} />);
+    const link = screen.getByRole('link', { name: 'Download-Seite öffnen' });
+    expect(link.getAttribute('href')).toBe(downloadPageUrl);
+    expect(link.parentElement!.textContent).toBe(
+      'Update 0.1.8 verfügbar (aktuell 0.1.7). Download-Seite öffnen',
+    );
+  });
+
+  it.each([
+    [false, 'Update-Fehler: Update-Server nicht erreichbar.'],
+    [true, 'Update-Fehler: Update-Server nicht erreichbar. (error sending request for url)'],
+  ])('shows the host words of an update failure only in debug mode (%s)', (debug, hint) => {
+    const updateStatus = {
+      kind: 'error',
+      message: 'Update-Server nicht erreichbar.',
+      detail: 'error sending request for url',
+    } as const;
+    render(<Harness initial={{ debug }} updateStatus={updateStatus} />);
+    expect(screen.getByText(/^Update-Fehler/).textContent).toBe(hint);
   });
 
   it('offers keeping the program in the tray on close only inside the desktop host', () => {

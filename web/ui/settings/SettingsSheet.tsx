@@ -2,7 +2,8 @@ import { useEffect } from 'react';
 import { isDesktopHost } from '../../host/detect';
 import type { ClientSettings } from '../../services/settings';
 import { useShortcutCapture, type PttBindingStatus } from '../ptt';
-import { updateStatusText, type UpdateStatus } from '../update';
+import { downloadPageUrl } from '../../deployment';
+import { DownloadLink, updateStatusText, type UpdateStatus } from '../update';
 import { AudioSection } from './AudioSection';
 import { MicTestRow } from './MicTestRow';
 import { CheckboxRow, Section, SettingsRow } from './rows';
@@ -93,10 +94,32 @@ function DeveloperSection({ settings, onChange }: SettingsSheetProps) {
   );
 }
 
+/**
+ * The version row's hint: the update status, with the download link for an offer this system
+ * cannot install and, in debug mode, the host's own words of a failure.
+ */
+function UpdateHint(props: { status: UpdateStatus | null | undefined; debug: boolean }) {
+  const { status } = props;
+  const text =
+    updateStatusText(status) ?? 'Updates aktualisieren automatisch die App und starten sie neu.';
+  const detail = props.debug && status?.kind === 'error' && status.detail;
+  const manual = status?.kind === 'available' && status.installable === false;
+  return (
+    <>
+      {text}
+      {detail && <span className="mono"> ({detail})</span>}
+      {manual && (
+        <>
+          {' '}
+          <DownloadLink url={downloadPageUrl} />
+        </>
+      )}
+    </>
+  );
+}
+
 function AppSection(props: SettingsSheetProps) {
-  const hint =
-    updateStatusText(props.updateStatus) ??
-    'Updates aktualisieren automatisch die App und starten sie neu.';
+  const hint = <UpdateHint status={props.updateStatus} debug={props.settings.debug} />;
   return (
     <Section title="App">
       <SettingsRow label={`Version ${props.appVersion ?? '…'}`} hint={hint}>

@@ -1,5 +1,5 @@
 import { useCallback } from 'react';
-import { messageOf } from '../../services/errors';
+import { failureText } from '../../services/failures';
 import { micProcessingOf, sameMicProcessing } from '../../services/micProcessing';
 import { toggleMute, volumeChanged } from '../../services/playerMute';
 import { clampVolume, type ClientSettings } from '../../services/settings';
@@ -75,18 +75,18 @@ function applyToSession(
     targets.forgetFallback('microphone');
     session
       .setMicrophone(next.microphoneId)
-      .catch((e: unknown) => targets.onError(messageOf(e, 'MIC_SWITCH_FAILED')));
+      .catch((e: unknown) => targets.onError(failureText(e, 'mic-switch')));
   }
   const processing = micProcessingOf(next);
   if (!sameMicProcessing(micProcessingOf(previous), processing)) {
     session
       .setMicProcessing(processing)
-      .catch((e: unknown) => targets.onError(messageOf(e, 'MIC_SWITCH_FAILED')));
+      .catch((e: unknown) => targets.onError(failureText(e, 'mic-switch')));
   }
   if (next.outputDeviceId !== previous.outputDeviceId) {
     targets.forgetFallback('output');
     session
       .setOutputDevice(next.outputDeviceId)
-      .catch((e: unknown) => targets.onError(messageOf(e, 'OUTPUT_SWITCH_FAILED')));
+      .catch((e: unknown) => targets.onError(failureText(e, 'output-switch')));
   }
 }

@@ -3,6 +3,7 @@ import { isUnauthorized, type BackendUser } from '../../services/api';
 import { retryWithBackoff, type Retrier } from '../../services/backoff';
 import { connectNoticeOf } from '../../services/connectFailure';
 import { messageOf } from '../../services/errors';
+import { connectFailureLine, failureText } from '../../services/failures';
 import { micProcessingOf } from '../../services/micProcessing';
 import { IDLE_VOICE } from '../../voice/voiceState';
 import { connectDetails } from '../debug';
@@ -106,9 +107,8 @@ export class VoiceConnection {
     try {
       await session.setPttHeld(held);
     } catch (failure) {
-      const message = messageOf(failure, 'MIC_ERROR');
-      this.update({ error: message });
-      this.debugStatus(message);
+      this.update({ error: failureText(failure, 'talk') });
+      this.debugStatus(messageOf(failure, 'MIC_ERROR'));
     }
   };
 
@@ -200,9 +200,9 @@ export class VoiceConnection {
     this.update({ voiceConnected: false });
     if (created) await created.disconnect().catch(() => undefined);
     this.setSession(null);
-    const message = messageOf(failure, 'VOICE_CONNECT_FAILED');
-    this.update({ error: message, connectFailed: true, connectNotice: connectNoticeOf(failure) });
-    this.debugStatus(message);
+    const error = connectFailureLine(failure);
+    this.update({ error, connectFailed: true, connectNotice: connectNoticeOf(failure) });
+    this.debugStatus(messageOf(failure, 'VOICE_CONNECT_FAILED'));
     if (isUnauthorized(failure)) this.env.onUnauthorized();
   }
 

@@ -9,6 +9,7 @@ import {
   waitFor,
 } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { downloadPageUrl } from '../../deployment';
 import { installFakeHost, type FakeHost } from '../test-support/fakeHost';
 import { UPDATE_LATER_STORAGE_KEY } from './laterStore';
 import { NOT_INSTALLABLE, UpdateBanner } from './UpdateBanner';
@@ -89,18 +90,47 @@ describe('UpdateBanner', () => {
     expect(container.innerHTML).toBe('');
   });
 
-  it('says so instead of offering the installation where this system cannot install', () => {
+  /** The one-line notice of an offer this system cannot install. */
+  function renderManual(onLater = vi.fn()) {
     render(
       <UpdateBanner
         status={{ kind: 'available', version: '0.1.8', current: '0.1.7', installable: false }}
         busy={false}
         onUpdate={() => {}}
-        onLater={() => {}}
+        onLater={onLater}
       />,
     );
-    expect(screen.getByText(NOT_INSTALLABLE)).toBeTruthy();
+    return screen.getByRole('link', { name: 'Download-Seite öffnen' });
+  }
+
+  it('offers an update this system cannot install as one line with the download link', () => {
+    const onLater = vi.fn();
+    const link = renderManual(onLater);
+    const notice = screen.getByRole('status');
+    expect(notice.textContent).toBe('Update 0.1.8 verfügbar:Download-Seite öffnenSpäter');
+    expect(notice.querySelector('strong')!.textContent).toBe('0.1.8');
+    expect(notice.querySelector('p')!.title).toBe(NOT_INSTALLABLE);
+    expect(link.getAttribute('href')).toBe(downloadPageUrl);
+    expect(link.getAttribute('target')).toBe('_blank');
+    expect(link.getAttribute('rel')).toBe('noopener noreferrer');
     expect(screen.queryByRole('button', { name: 'Update installieren & neu starten' })).toBeNull();
-    expect(screen.getByRole('button', { name: 'Später' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Später' }));
+    expect(onLater).toHaveBeenCalled();
+  });
+
+  it('opens the download page through the host inside it, as a plain link in a browser', async () => {
+    const browserClick = new MouseEvent('click', { bubbles: true, cancelable: true });
+    renderManual().dispatchEvent(browserClick);
+    expect(browserClick.defaultPrevented).toBe(false);
+    cleanup();
+
+    host = installFakeHost();
+    const hostClick = new MouseEvent('click', { bubbles: true, cancelable: true });
+    renderManual().dispatchEvent(hostClick);
+    expect(hostClick.defaultPrevented).toBe(true);
+    await waitFor(() => expect(host!.commands()).toContain('plugin:opener|open_url'));
+    const opened = host.calls.find((c) => c.cmd === 'plugin:opener|open_url');
+    expect(opened?.args.url).toBe(downloadPageUrl);
   });
 
   it('reads "Aktualisiere…" and is disabled while busy', () => {
@@ -138,7 +168,7 @@ describe('useUpdater', () => {
     expect(result.current.updateBusy).toBe(true);
     await waitFor(() => expect(result.current.updateBusy).toBe(false));
     expect(checks).toBe(2);
-    expect(result.current.updateStatus).toEqual({ kind: 'error', message: 'offline' });
+    expect(result.current.updateStatus).toMatchObject({ kind: 'error', detail: 'offline' });
     act(() => result.current.triggerUpdate());
     await waitFor(() => expect(checks).toBe(3));
   });
@@ -183,6 +213,38 @@ describe('useUpdater offers and retries', () => {
     });
     expect(result.current.bannerShown).toBe(true);
     expect(host?.commands()).not.toContain('plugin:updater|download_and_install');
+  });
+
+  it('keeps an offer this system cannot install put off across checks by hand; a newer one shows', async () => {
+    let offered = '0.1.8';
+    host = installFakeHost({
+      'plugin:app|version': () => ({ ok: true, value: '0.1.7' }),
+      'plugin:updater|check': () => ({
+        ok: true,
+        value: {
+          rid: 1,
+          currentVersion: '0.1.7',
+          version: offered,
+          rawJson: {},
+          installable: false,
+        },
+      }),
+    });
+    const { result } = renderHook(() => useUpdater());
+    await waitFor(() => expect(result.current.bannerShown).toBe(true));
+    act(() => result.current.later());
+    expect(result.current.bannerShown).toBe(false);
+    for (let i = 0; i < 2; i++) {
+      act(() => result.current.checkUpdate());
+      await waitFor(() => expect(result.current.updateBusy).toBe(false));
+      expect(result.current.updateStatus).toMatchObject({ kind: 'available', version: '0.1.8' });
+      expect(result.current.bannerShown).toBe(false);
+    }
+    expect(localStorage.getItem(UPDATE_LATER_STORAGE_KEY)).toBe('0.1.8');
+    offered = '0.1.9';
+    act(() => result.current.checkUpdate());
+    await waitFor(() => expect(result.current.bannerShown).toBe(true));
+    expect(result.current.updateStatus).toMatchObject({ version: '0.1.9', installable: false });
   });
 
   it('tries a failed quiet check again every hour, when online and when asked, until it has an answer', async () => {

@@ -96,16 +96,34 @@ describe('runUpdate inside the desktop host', () => {
     expect(await run()).toEqual([{ kind: 'checking' }, { kind: 'upToDate', version: '0.1.7' }]);
   });
 
-  it('turns a host failure string into the error message unchanged', async () => {
-    host = installFakeHost({
-      'plugin:app|version': () => ({ ok: true, value: '0.1.7' }),
-      'plugin:updater|check': () => ({ ok: false, error: 'signature verification failed' }),
-    });
-    expect(await run()).toEqual([
-      { kind: 'checking' },
-      { kind: 'error', message: 'signature verification failed' },
-    ]);
-  });
+  it.each<[string, string]>([
+    ['Signature verification failed', 'Signatur ungültig, nichts installiert.'],
+    [
+      'The update is signed for version 0.1.9, not for the offered 0.1.8',
+      'Signatur ungültig, nichts installiert.',
+    ],
+    [
+      "error sending request for url (https://brakmoor.example/updates/latest.json): Couldn't connect to server",
+      'Update-Server nicht erreichbar.',
+    ],
+    ['Could not fetch a valid release JSON from the remote', 'Update-Server nicht erreichbar.'],
+    ['Download request failed with status: 404', 'Download fehlgeschlagen.'],
+    ['invalid updater binary format', 'Update fehlgeschlagen – bitte später erneut versuchen.'],
+  ])(
+    'shows the German text for the host failure %j, its words only as detail',
+    async (error, text) => {
+      host = installFakeHost({
+        'plugin:app|version': () => ({ ok: true, value: '0.1.7' }),
+        'plugin:updater|check': () => ({ ok: false, error }),
+      });
+      const reports = await run();
+      expect(reports).toEqual([
+        { kind: 'checking' },
+        { kind: 'error', message: text, detail: error },
+      ]);
+      expect(updateStatusText(reports[1])).toBe(`Update-Fehler: ${text}`);
+    },
+  );
 });
 
 describe('an offer this system cannot install', () => {
@@ -163,7 +181,11 @@ describe('checkForUpdate ("Nach Updates suchen")', () => {
     host = installFakeHost({ 'plugin:updater|check': () => ({ ok: false, error: 'offline' }) });
     const reports: UpdateStatus[] = [];
     await checkForUpdate((s) => reports.push(s));
-    expect(reports.at(-1)).toEqual({ kind: 'error', message: 'offline' });
+    expect(reports.at(-1)).toEqual({
+      kind: 'error',
+      message: 'Update fehlgeschlagen – bitte später erneut versuchen.',
+      detail: 'offline',
+    });
     host.remove();
     host = null;
     await checkForUpdate((s) => reports.push(s));

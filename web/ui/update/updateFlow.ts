@@ -1,5 +1,6 @@
 import { isDesktopHost } from '../../host/detect';
 import type { DownloadEvent, Update } from '../../host/updater';
+import { errorText, type ClientErrorCode } from '../../services/errors';
 import type { UpdateStatus } from './updateStatus';
 
 export type ReportUpdate = (status: UpdateStatus) => void;
@@ -37,9 +38,22 @@ export function downloadPercent(received: number, total: number): number {
   return Math.min(100, Math.round((received / total) * 100));
 }
 
-function failureText(error: unknown): string {
-  // Host commands fail with a plain string, which is shown unchanged.
-  return error instanceof Error ? error.message : String(error);
+/**
+ * The host's update service fails with a plain English string (its own fixed phrases, with the
+ * update server's or the network's words inside). The player reads the German text of the kind;
+ * the host's string stays in the record as `detail`, for the debug read-out.
+ */
+const UPDATE_FAILURES: readonly [RegExp, ClientErrorCode][] = [
+  [/signature|minisign|signed for version/i, 'UPDATE_SIGNATURE'],
+  [/^(error sending request|could not fetch a valid release json)/i, 'UPDATE_UNREACHABLE'],
+  [/^download request failed/i, 'UPDATE_DOWNLOAD'],
+];
+
+/** The "error" status of a failed check, download or installation. */
+export function updateFailure(error: unknown): UpdateStatus {
+  const detail = error instanceof Error ? error.message : String(error);
+  const code = UPDATE_FAILURES.find(([pattern]) => pattern.test(detail))?.[1] ?? 'UPDATE_FAILED';
+  return { kind: 'error', message: errorText(code), detail };
 }
 
 /**
@@ -69,7 +83,7 @@ export async function checkForUpdate(report: ReportUpdate): Promise<void> {
   try {
     await checkAndOffer(report);
   } catch (error) {
-    report({ kind: 'error', message: failureText(error) });
+    report(updateFailure(error));
   }
 }
 
@@ -113,6 +127,6 @@ export async function runUpdate(report: ReportUpdate): Promise<void> {
     const { relaunch } = await import('../../host/process');
     await relaunch();
   } catch (error) {
-    report({ kind: 'error', message: failureText(error) });
+    report(updateFailure(error));
   }
 }

@@ -12,7 +12,8 @@ export type UpdateStatus =
     }
   | { kind: 'downloading'; version: string; progress: number }
   | { kind: 'installing'; version: string }
-  | { kind: 'error'; message: string }
+  /** `message`: the German text; `detail`: the host's own words, for the debug read-out. */
+  | { kind: 'error'; message: string; detail?: string }
   | { kind: 'idle'; version: string };
 
 /** The German text of a status, or null when the sheet should show its own default hint. */

@@ -109,7 +109,10 @@ function useQuietCheck(
   return retryQuietCheck;
 }
 
-/** Checking when asked, and "Später": the offered version is not shown again until asked. */
+/**
+ * Checking when asked, and "Später": the offered version is not shown again (until asked, where
+ * this system can install it).
+ */
 function useOffer(
   exclusive: (work: (report: ReportUpdate) => Promise<void>) => void,
   answeredRef: React.RefObject<boolean>,
@@ -121,8 +124,10 @@ function useOffer(
       exclusive((report) =>
         checkForUpdate((status) => {
           if (status.kind === 'available' || status.kind === 'upToDate') answeredRef.current = true;
-          // Asked for: the offer shows even if this version was put off before.
-          if (status.kind === 'available') {
+          // Asked for, an offer this system can install shows even if it was put off before: the
+          // banner is where it is installed. One it cannot install stays put off; the settings
+          // sheet names it with the download link, and only a newer version brings the notice back.
+          if (status.kind === 'available' && status.installable !== false) {
             rememberLater(null);
             setPutOff(null);
           }
