@@ -21,6 +21,7 @@ const devices = vi.hoisted(() => ({
   listMicrophones: vi.fn(),
   listOutputs: vi.fn(),
   watchDeviceChanges: vi.fn(() => () => undefined),
+  watchMicrophoneGrant: vi.fn(() => () => undefined),
 }));
 vi.mock('../../services/devices', () => devices);
 
