@@ -24,8 +24,8 @@ web_build_for_stack
 if start_stack && start_xvfb; then
   trap finish EXIT # start_xvfb installs a trap of its own
   (cd "$root/web" && npx vitest run --config vitest.e2e.config.ts \
-    e2e/ui.e2e.test.ts e2e/ui-a11y.e2e.test.ts e2e/ui-desktop.e2e.test.ts \
-    e2e/ui-notices.e2e.test.ts 2>&1) | tee "$log"
+    e2e/ui.e2e.test.ts e2e/ui-devices.e2e.test.ts e2e/ui-a11y.e2e.test.ts \
+    e2e/ui-desktop.e2e.test.ts e2e/ui-notices.e2e.test.ts 2>&1) | tee "$log"
   stop_xvfb
 else
   stack_failed "$log"

@@ -19,9 +19,12 @@ import { microphoneMuted, offerUpdate, signIn, stack } from './ui-stack';
 const mediaFlags = '--use-fake-device-for-media-stream --use-fake-ui-for-media-stream';
 
 /** Starts the host signed in as `name`, past the wizard, on the main screen. */
-async function startSignedIn(name: string): Promise<{ host: RunningHost; steamId: string }> {
+async function startSignedIn(
+  name: string,
+  dataHome = freshDataHome(),
+): Promise<{ host: RunningHost; steamId: string }> {
   const { token, steamId } = await signIn(name);
-  const host = await startHost(freshDataHome(), { QTWEBENGINE_CHROMIUM_FLAGS: mediaFlags });
+  const host = await startHost(dataHome, { QTWEBENGINE_CHROMIUM_FLAGS: mediaFlags });
   await host.page.evaluate(`
     localStorage.setItem('brakmoor-voice-settings', JSON.stringify({ onboardingComplete: true }));
     localStorage.setItem('brakmoor_client_token', ${JSON.stringify(token)});`);
@@ -116,5 +119,46 @@ describe('desktop host with the client', () => {
     await host.page.waitFor(hasButton('R halten'));
     await expect.poll(() => microphoneMuted(room, started.steamId), { timeout: 10000 }).toBe(true);
     expect(await host.page.evaluate('window.__keysSeen')).toBe(0);
+  });
+
+  it('keeps the chosen microphone across a restart: no unplug notice, its name in the settings', async () => {
+    await offerUpdate(null);
+    const home = freshDataHome();
+    ({ host } = await startSignedIn('Desktop Devices', home));
+    const mic = `document.querySelector('select[aria-label="Mikrofon"]')`;
+    const chosen = 'Fake Audio Input 2';
+    await clickButton(host, 'Einstellungen');
+    await host.page.waitFor(
+      `[...(${mic}?.options ?? [])].some((o) => o.textContent === '${chosen}')`,
+    );
+    const before = await host.page.evaluate<string>(`(() => {
+      const select = ${mic};
+      select.value = [...select.options].find((o) => o.textContent === '${chosen}').value;
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+      return select.value;
+    })()`);
+    await stopHost(host);
+
+    // The host gives the device a new id on every start; the stored choice must still find it.
+    host = await startHost(home, { QTWEBENGINE_CHROMIUM_FLAGS: mediaFlags });
+    await host.page.waitFor(hasButton('Voice verbinden'), 30000);
+    await clickButton(host, 'Voice verbinden');
+    await host.page.waitFor(hasButton('Voice trennen'), 30000);
+    const storedId = `JSON.parse(localStorage.getItem('brakmoor-voice-settings')).microphoneId`;
+    const notice = `(document.querySelector('.device-notice')?.textContent ?? null)`;
+    // The call's device check has run once the choice follows the device, or (wrongly) says more.
+    await host.page.waitFor(
+      `${notice} !== null || ${storedId} !== ${JSON.stringify(before)}`,
+      30000,
+    );
+    expect(await host.page.evaluate(notice)).toBeNull();
+    await clickButton(host, 'Einstellungen');
+    await host.page.waitFor(`${mic}?.selectedOptions[0]?.textContent === '${chosen}'`, 30000);
+    const offered = await host.page.evaluate<string[]>(
+      `[...${mic}.options].map((o) => o.textContent)`,
+    );
+    for (const text of offered) expect(text).not.toMatch(/[0-9a-f]{8}/);
+    expect(await host.page.evaluate(notice)).toBeNull();
+    await saveScreenshot(host, 'settings-microphone-after-restart');
   });
 });

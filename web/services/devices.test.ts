@@ -3,8 +3,10 @@ import {
   devicePresence,
   listMicrophones,
   listOutputs,
+  noteMicrophoneGranted,
   primeMicrophonePermission,
   watchDeviceChanges,
+  watchMicrophoneGrant,
 } from './devices';
 
 interface FakeDevice {
@@ -20,7 +22,12 @@ function fakeMedia(devices: FakeDevice[], grant: boolean) {
     getUserMedia: vi.fn(async (constraints: MediaStreamConstraints) => {
       calls.push(`gum ${JSON.stringify(constraints)}`);
       if (!grant) throw new DOMException('Permission denied', 'NotAllowedError');
-      const track = (id: string) => ({ stop: () => void stopped.push(id) });
+      const track = (id: string) => ({
+        stop: () => {
+          stopped.push(id);
+          calls.push(`stop ${id}`);
+        },
+      });
       return { getTracks: () => [track('t1'), track('t2')] };
     }),
     enumerateDevices: vi.fn(async () => {
@@ -67,7 +74,8 @@ describe('device lists', () => {
       { deviceId: 'usb', label: 'USB Mic' },
       { deviceId: 'usb', label: 'Mikrofon 3' },
     ]);
-    expect(m.calls).toEqual(['gum {"audio":true}', 'enumerate']);
+    // Some webviews show ids and names only while a capture runs: enumerate before closing it.
+    expect(m.calls).toEqual(['gum {"audio":true}', 'enumerate', 'stop t1', 'stop t2']);
   });
 
   it('lists outputs with "Ausgang N", also priming the microphone first', async () => {
@@ -94,6 +102,7 @@ describe('device lists', () => {
     const m = fakeMedia(DEVICES, true);
     m.mediaDevices.enumerateDevices.mockRejectedValueOnce(new Error('enumerate failed'));
     await expect(listMicrophones()).rejects.toThrow('enumerate failed');
+    expect(m.stopped).toEqual(['t1', 't2']);
   });
 });
 
@@ -121,5 +130,20 @@ describe('watchDeviceChanges', () => {
     target.dispatchEvent(new Event('devicechange'));
     expect(onChange).toHaveBeenCalledTimes(1);
     vi.unstubAllGlobals();
+  });
+});
+
+describe('watchMicrophoneGrant', () => {
+  it('tells every watcher of a granted microphone until each stops', () => {
+    const first = vi.fn();
+    const second = vi.fn();
+    const stopFirst = watchMicrophoneGrant(first);
+    const stopSecond = watchMicrophoneGrant(second);
+    noteMicrophoneGranted();
+    stopFirst();
+    noteMicrophoneGranted();
+    stopSecond();
+    noteMicrophoneGranted();
+    expect([first.mock.calls.length, second.mock.calls.length]).toEqual([1, 2]);
   });
 });

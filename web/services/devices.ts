@@ -1,4 +1,5 @@
 /** Audio device discovery. */
+import { UNNAMED } from './deviceChoice';
 
 /** One choice in a device list. */
 export interface AudioDeviceEntry {
@@ -11,27 +12,44 @@ export interface AudioDeviceEntry {
  * failure (refusal, no device, no media devices at all) is ignored.
  */
 export async function primeMicrophonePermission(): Promise<void> {
+  stopStream(await openMicrophone());
+}
+
+/** A microphone stream with default constraints, or null when refused or impossible. */
+async function openMicrophone(): Promise<MediaStream | null> {
   try {
-    const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
-    for (const track of stream.getTracks()) track.stop();
+    return await navigator.mediaDevices.getUserMedia({ audio: true });
   } catch {
     // names stay hidden; the lists still come back with numbered fallbacks
+    return null;
   }
+}
+
+function stopStream(stream: MediaStream | null): void {
+  for (const track of stream?.getTracks() ?? []) track.stop();
 }
 
 /** Audio inputs in the webview's order; an unnamed one is "Mikrofon N" (1-based in this list). */
 export function listMicrophones(): Promise<AudioDeviceEntry[]> {
-  return listDevices('audioinput', 'Mikrofon ');
+  return listDevices('audioinput', UNNAMED.microphone);
 }
 
 /** Audio outputs in the webview's order; an unnamed one is "Ausgang N". */
 export function listOutputs(): Promise<AudioDeviceEntry[]> {
-  return listDevices('audiooutput', 'Ausgang ');
+  return listDevices('audiooutput', UNNAMED.output);
 }
 
+/**
+ * Enumerates while the priming stream is still open: some webviews (the desktop host's among
+ * them) reveal ids and names only during a running capture, not after it has been closed.
+ */
 async function listDevices(kind: MediaDeviceKind, fallback: string): Promise<AudioDeviceEntry[]> {
-  await primeMicrophonePermission();
-  return entriesOf(await navigator.mediaDevices.enumerateDevices(), kind, fallback);
+  const stream = await openMicrophone();
+  try {
+    return entriesOf(await navigator.mediaDevices.enumerateDevices(), kind, fallback);
+  } finally {
+    stopStream(stream);
+  }
 }
 
 function entriesOf(
@@ -56,9 +74,25 @@ export interface AudioDeviceLists {
 export async function listAudioDevices(): Promise<AudioDeviceLists> {
   const devices = await navigator.mediaDevices.enumerateDevices();
   return {
-    microphones: entriesOf(devices, 'audioinput', 'Mikrofon '),
-    outputs: entriesOf(devices, 'audiooutput', 'Ausgang '),
+    microphones: entriesOf(devices, 'audioinput', UNNAMED.microphone),
+    outputs: entriesOf(devices, 'audiooutput', UNNAMED.output),
   };
+}
+
+const grantWatchers = new Set<() => void>();
+
+/**
+ * Tells whoever lists devices that a capture of the microphone has just started: the webview now
+ * reveals device ids and names, so a list taken before may be worth taking again.
+ */
+export function noteMicrophoneGranted(): void {
+  for (const watcher of [...grantWatchers]) watcher();
+}
+
+/** Calls `onGrant` on every `noteMicrophoneGranted`; returns the function that stops it. */
+export function watchMicrophoneGrant(onGrant: () => void): () => void {
+  grantWatchers.add(onGrant);
+  return () => grantWatchers.delete(onGrant);
 }
 
 /** Calls `onChange` whenever a device is plugged in or out; returns the function that stops it. */

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { watchMicrophoneGrant } from './devices';
 import { LEVEL_PROCESSOR } from './levelWindow';
 import { MIC_LEVEL_ERROR, useMicLevel } from './micLevel';
 import { sharedAudioContext } from './sharedAudioContext';
@@ -161,6 +162,20 @@ describe('useMicLevel', () => {
     await flush();
     expect(result.current).toEqual({ level: 0, error: MIC_LEVEL_ERROR });
     expect(result.current.error).toBe('Mikrofon-Zugriff nötig für den Pegel.');
+  });
+
+  it('tells the device lists once its capture is granted, not when refused', async () => {
+    const granted = vi.fn();
+    const stop = watchMicrophoneGrant(granted);
+    renderHook(() => useMicLevel(true, 'mic-1'));
+    renderHook(() => useMicLevel(true, 'mic-2'));
+    streamAnswers[0]!.reject(new DOMException('denied', 'NotAllowedError'));
+    await flush();
+    expect(granted).not.toHaveBeenCalled();
+    streamAnswers[1]!.resolve(fakeStream('s2'));
+    await flush();
+    expect(granted).toHaveBeenCalledTimes(1);
+    stop();
   });
 
   it('shows the same message when the audio context fails, releasing the stream', async () => {

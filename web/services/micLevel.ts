@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'react';
+import { noteMicrophoneGranted } from './devices';
 import { errorText } from './errors';
 import { LevelMeter, createLevelNode } from './levelMeter';
 import { DEFAULT_MIC_PROCESSING, engineConstraints, type MicProcessing } from './micProcessing';
@@ -41,6 +42,8 @@ class MeterRun {
     const constraints = meterConstraints(microphoneId, processing);
     this.stream = await navigator.mediaDevices.getUserMedia(constraints);
     if (this.stopped) return this.release();
+    // The device lists on screen may still lack the names this capture has just revealed.
+    noteMicrophoneGranted();
     // The client's one context: no second audio thread beside a test tone or a call.
     const context = acquireAudioContext();
     this.ctx = context;

@@ -32,6 +32,8 @@ const defaults: ClientSettings = {
   noiseSuppression: true,
   echoCancellation: true,
   autoGainControl: true,
+  microphoneLabel: '',
+  outputDeviceLabel: '',
 };
 
 const store = (text: string) => localStorage.setItem(SETTINGS_STORAGE_KEY, text);
@@ -96,6 +98,8 @@ describe('loadSettings', () => {
       noiseSuppression: false,
       echoCancellation: false,
       autoGainControl: false,
+      microphoneLabel: 'Headset Mic',
+      outputDeviceLabel: 'Headset',
     };
     storeJson(record);
     expect(loadSettings()).toEqual(record);
@@ -115,6 +119,8 @@ describe('loadSettings', () => {
     ['microphoneId with blanks', ' id ', 'microphoneId', ' id '],
     ['microphoneId a number', 3, 'microphoneId', ''],
     ['outputDeviceId null', null, 'outputDeviceId', ''],
+    ['microphoneLabel kept as written', ' Headset (USB) ', 'microphoneLabel', ' Headset (USB) '],
+    ['outputDeviceLabel a number', 7, 'outputDeviceLabel', ''],
     ['spatial3d "true"', 'true', 'spatial3d', false],
     ['debug 1', 1, 'debug', false],
     ['onboardingComplete "yes"', 'yes', 'onboardingComplete', false],
@@ -190,6 +196,8 @@ describe('loadSettings', () => {
             pttShortcut: fc.oneof(fc.string(), fc.anything()),
             microphoneId: fc.anything(),
             outputDeviceId: fc.anything(),
+            microphoneLabel: fc.anything(),
+            outputDeviceLabel: fc.anything(),
             talkMode: fc.oneof(fc.constantFrom('ptt', 'vad', 'VAD'), fc.anything()),
             vadThreshold: fc.oneof(fc.double(), fc.anything()),
             masterVolume: fc.oneof(fc.double(), fc.anything()),
@@ -233,6 +241,8 @@ describe('loadSettings', () => {
         expect(s.pttShortcut.length).toBeGreaterThan(0);
         expect(typeof s.microphoneId).toBe('string');
         expect(typeof s.outputDeviceId).toBe('string');
+        expect(typeof s.microphoneLabel).toBe('string');
+        expect(typeof s.outputDeviceLabel).toBe('string');
         expect(['ptt', 'vad']).toContain(s.talkMode);
         expect(['hold', 'toggle']).toContain(s.pttMode);
         expect(Number.isInteger(s.pttReleaseDelayMs)).toBe(true);
@@ -273,7 +283,7 @@ describe('saveSettings', () => {
         '"talkMode":"ptt","vadThreshold":0.06,"masterVolume":1,"playerVolumes":{"a":0.5},' +
         '"mutedPlayers":{},"onboardingComplete":false,"closeToTray":false,"pttMode":"hold",' +
         '"pttReleaseDelayMs":150,"pttSoundCues":false,"noiseSuppression":true,' +
-        '"echoCancellation":true,"autoGainControl":true}',
+        '"echoCancellation":true,"autoGainControl":true,"microphoneLabel":"","outputDeviceLabel":""}',
     );
   });
 

@@ -37,6 +37,12 @@ export interface ClientSettings {
   echoCancellation: boolean;
   /** The engine's own automatic gain control on the microphone capture. */
   autoGainControl: boolean;
+  /**
+   * The names of the chosen devices as the webview showed them. Ids may change from one start to
+   * the next (the desktop host gives new ones on every page load); the name finds them again.
+   */
+  microphoneLabel: string;
+  outputDeviceLabel: string;
 }
 
 export const SETTINGS_STORAGE_KEY = 'brakmoor-voice-settings';
@@ -67,6 +73,8 @@ export const DEFAULT_SETTINGS: Readonly<ClientSettings> = Object.freeze({
   noiseSuppression: true,
   echoCancellation: true,
   autoGainControl: true,
+  microphoneLabel: '',
+  outputDeviceLabel: '',
 });
 
 /** A fresh copy of the defaults with its own empty `playerVolumes` and `mutedPlayers`. */
@@ -139,6 +147,8 @@ function repair(raw: unknown): ClientSettings {
     noiseSuppression: flag(raw.noiseSuppression, d.noiseSuppression),
     echoCancellation: flag(raw.echoCancellation, d.echoCancellation),
     autoGainControl: flag(raw.autoGainControl, d.autoGainControl),
+    microphoneLabel: typeof raw.microphoneLabel === 'string' ? raw.microphoneLabel : '',
+    outputDeviceLabel: typeof raw.outputDeviceLabel === 'string' ? raw.outputDeviceLabel : '',
   };
 }
 
@@ -174,6 +184,8 @@ export function saveSettings(settings: ClientSettings): void {
     noiseSuppression: settings.noiseSuppression,
     echoCancellation: settings.echoCancellation,
     autoGainControl: settings.autoGainControl,
+    microphoneLabel: settings.microphoneLabel,
+    outputDeviceLabel: settings.outputDeviceLabel,
   };
   globalThis.localStorage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(ordered));
 }

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultSettings } from '../../services/settings';
 import { OnboardingWizard } from './OnboardingWizard';
@@ -8,6 +8,7 @@ const devices = vi.hoisted(() => ({
   listMicrophones: vi.fn(),
   listOutputs: vi.fn(),
   watchDeviceChanges: vi.fn(() => () => undefined),
+  watchMicrophoneGrant: vi.fn(() => () => undefined),
 }));
 vi.mock('../../services/devices', () => devices);
 
@@ -63,6 +64,35 @@ describe('OnboardingWizard', () => {
     back();
     expect(devices.listMicrophones).toHaveBeenCalledTimes(2);
     expect(devices.listOutputs).toHaveBeenCalledTimes(2);
+  });
+
+  it('finishes with the chosen devices by id and name, a stored one followed to its new id', async () => {
+    devices.listMicrophones.mockResolvedValue([
+      { deviceId: 'm1', label: 'USB Mic' },
+      { deviceId: 'm2', label: 'Headset Mic' },
+    ]);
+    devices.listOutputs.mockResolvedValue([{ deviceId: 'o1', label: 'Speakers' }]);
+    const onFinish = vi.fn();
+    const initial = {
+      ...defaultSettings(),
+      outputDeviceId: 'o-old',
+      outputDeviceLabel: 'Speakers',
+    };
+    render(<OnboardingWizard initial={initial} onFinish={onFinish} />);
+    next();
+    await screen.findByRole('option', { name: 'Headset Mic' });
+    const output = screen.getByLabelText('Ausgabe (Lautsprecher / Headset)') as HTMLSelectElement;
+    await waitFor(() => expect(output.selectedOptions[0]!.textContent).toBe('Speakers'));
+    fireEvent.change(screen.getByLabelText('Mikrofon'), { target: { value: 'm2' } });
+    next();
+    next();
+    fireEvent.click(screen.getByRole('button', { name: 'Einrichtung abschließen' }));
+    expect(onFinish.mock.calls[0]![0]).toMatchObject({
+      microphoneId: 'm2',
+      microphoneLabel: 'Headset Mic',
+      outputDeviceId: 'o1',
+      outputDeviceLabel: 'Speakers',
+    });
   });
 
   it('captures a key: Shift alone keeps capturing, repeats are ignored, Shift+F is taken', () => {

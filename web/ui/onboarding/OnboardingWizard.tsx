@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import type { ClientSettings } from '../../services/settings';
 import { useShortcutCapture } from '../ptt';
-import { useDeviceLists } from '../settings';
+import { useDeviceLists, useRefreshedChoices } from '../settings';
 import { AudioStep, DevicesStep, TalkStep, WelcomeStep } from './steps';
 
 export const STEP_NAMES = ['Willkommen', 'Geräte', 'Sprechen', 'Audio'] as const;
@@ -48,7 +48,9 @@ export function OnboardingWizard(props: {
     spatial3d: false,
     onboardingComplete: false,
   }));
-  const { microphones, outputs } = useDeviceLists(step === 1);
+  const lists = useDeviceLists(step === 1);
+  const { microphones, outputs, listed } = lists;
+  useRefreshedChoices(lists, working, setWorking);
   const capture = useShortcutCapture((pttShortcut) => setWorking((w) => ({ ...w, pttShortcut })));
   const change = (patch: Partial<ClientSettings>) => setWorking((w) => ({ ...w, ...patch }));
 
@@ -68,6 +70,7 @@ export function OnboardingWizard(props: {
             change={change}
             microphones={microphones}
             outputs={outputs}
+            listed={listed}
           />
         )}
         {step === 2 && <TalkStep working={working} change={change} capture={capture} />}

@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
 import { isDesktopHost } from '../../host/detect';
+import { devicePatch } from '../../services/deviceChoice';
 import type { AudioDeviceEntry } from '../../services/devices';
 import type { ClientSettings } from '../../services/settings';
 import { formatShortcut, RecordButton, type Capture } from '../ptt';
@@ -49,6 +50,7 @@ export function DevicesStep(props: {
   change: Change;
   microphones: AudioDeviceEntry[];
   outputs: AudioDeviceEntry[];
+  listed: boolean;
 }) {
   return (
     <>
@@ -59,17 +61,21 @@ export function DevicesStep(props: {
       <Field id="onboard-mic" label="Mikrofon">
         <DeviceSelect
           id="onboard-mic"
+          role="microphone"
           devices={props.microphones}
+          listed={props.listed}
           value={props.working.microphoneId}
-          onChange={(microphoneId) => props.change({ microphoneId })}
+          onChange={(device) => props.change(devicePatch('microphone', device))}
         />
       </Field>
       <Field id="onboard-output" label="Ausgabe (Lautsprecher / Headset)">
         <DeviceSelect
           id="onboard-output"
+          role="output"
           devices={props.outputs}
+          listed={props.listed}
           value={props.working.outputDeviceId}
-          onChange={(outputDeviceId) => props.change({ outputDeviceId })}
+          onChange={(device) => props.change(devicePatch('output', device))}
         />
       </Field>
       <p className="muted small">Beides später in den Einstellungen änderbar.</p>

@@ -1,3 +1,4 @@
+import { withDevice } from '../../services/deviceChoice';
 import type { AudioDeviceEntry } from '../../services/devices';
 import type { ClientSettings } from '../../services/settings';
 import { DeviceSelect } from './DeviceSelect';
@@ -10,6 +11,7 @@ export function AudioSection(props: {
   onChange: (next: ClientSettings) => void;
   microphones: AudioDeviceEntry[];
   outputs: AudioDeviceEntry[];
+  listed: boolean;
 }) {
   const { settings } = props;
   const change = (patch: Partial<ClientSettings>) => props.onChange({ ...settings, ...patch });
@@ -19,17 +21,21 @@ export function AudioSection(props: {
       <SettingsRow label="Mikrofon" hint="Eingabe. Mikrofon-Zugriff erlauben, um Namen zu sehen.">
         <DeviceSelect
           label="Mikrofon"
+          role="microphone"
           devices={props.microphones}
+          listed={props.listed}
           value={settings.microphoneId}
-          onChange={(microphoneId) => change({ microphoneId })}
+          onChange={(device) => props.onChange(withDevice(settings, 'microphone', device))}
         />
       </SettingsRow>
       <SettingsRow label="Ausgabe" hint="Lautsprecher / Headset. Desktop-App (Chromium).">
         <DeviceSelect
           label="Ausgabe"
+          role="output"
           devices={props.outputs}
+          listed={props.listed}
           value={settings.outputDeviceId}
-          onChange={(outputDeviceId) => change({ outputDeviceId })}
+          onChange={(device) => props.onChange(withDevice(settings, 'output', device))}
         />
       </SettingsRow>
       <WideRow

@@ -22,6 +22,7 @@ const devices = vi.hoisted(() => ({
   listMicrophones: vi.fn(),
   listOutputs: vi.fn(),
   watchDeviceChanges: vi.fn(() => () => undefined),
+  watchMicrophoneGrant: vi.fn(() => () => undefined),
 }));
 vi.mock('../../services/devices', () => devices);
 

@@ -9,7 +9,7 @@ import { MicTestRow } from './MicTestRow';
 import { CheckboxRow, Section, SettingsRow } from './rows';
 import { TalkSection } from './TalkSection';
 import { useModalDialog } from './useModalDialog';
-import { useDeviceLists } from './useDeviceLists';
+import { useDeviceLists, useRefreshedChoices } from './useDeviceLists';
 
 export interface SettingsSheetProps {
   open: boolean;
@@ -28,7 +28,10 @@ export interface SettingsSheetProps {
 /** The modal settings panel; every change is handed on at once as a whole new record. */
 export function SettingsSheet(props: SettingsSheetProps) {
   const { open, settings, onChange } = props;
-  const { microphones, outputs } = useDeviceLists(open);
+  // A call holds the microphone: the names may show only from then on.
+  const lists = useDeviceLists(open, props.voiceConnected ?? false);
+  const { microphones, outputs, listed } = lists;
+  useRefreshedChoices(lists, settings, onChange);
   const capture = useShortcutCapture((pttShortcut) => onChange({ ...settings, pttShortcut }));
   const { stop: stopCapture } = capture;
   const dialogRef = useModalDialog(open, props.onClose);
@@ -69,6 +72,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
               onChange={onChange}
               microphones={microphones}
               outputs={outputs}
+              listed={listed}
             />
             <MicTestRow {...props} />
             <AppSection {...props} />

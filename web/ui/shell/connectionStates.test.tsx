@@ -333,7 +333,10 @@ describe('devices that come and go', () => {
   });
 
   it('rejoins a dropped room on the default while the chosen microphone is gone', async () => {
-    const { fake, first } = await connected({ microphoneId: 'usb-mic' });
+    const { fake, first } = await connected(
+      { microphoneId: 'usb-mic' },
+      { microphones: [mic('usb-mic'), mic('laptop')], outputs: [] },
+    );
     act(() => fake.setDevices({ microphones: [mic('laptop')], outputs: [] }));
     await advance();
     act(() => first!.emit({ kind: 'dropped', reason: 'UNKNOWN' }));

@@ -1,11 +1,12 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { devicePresence } from '../../services/devices';
+import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
+import { chosenDevice, refreshedChoice, type DeviceRole } from '../../services/deviceChoice';
+import { devicePresence, type AudioDeviceEntry } from '../../services/devices';
 import { messageOf, type ClientErrorCode } from '../../services/errors';
 import type { ClientSettings } from '../../services/settings';
 import type { VoiceSessionApi } from '../voice';
 import type { ShellDeps } from './deps';
 
-export type DeviceRole = 'microphone' | 'output';
+export type { DeviceRole };
 /** "gone": the chosen device went away and the default is used; "back": it is there again. */
 export type DeviceNotice = 'gone' | 'back' | null;
 
@@ -23,19 +24,23 @@ const SWITCH_FAILED: Record<DeviceRole, ClientErrorCode> = {
   microphone: 'MIC_FALLBACK_FAILED',
   output: 'OUTPUT_SWITCH_FAILED',
 };
-const ROLES: DeviceRole[] = ['microphone', 'output'];
 
 /** What the fallback reads of the shell. */
 export interface FallbackInputs {
   settings(): ClientSettings;
+  /** Makes `next` current and saves it, without applying it to the session. */
+  replaceSettings(next: ClientSettings): void;
   session(): VoiceSessionApi | null;
   onError(message: string): void;
 }
 
 /**
  * While voice is up: when the chosen microphone or output disappears, the session switches to
- * the system default at once and the screen says so. The stored choice stays; when the device
- * comes back it is offered (`reuse`), never switched to by itself.
+ * the system default at once and the screen says so. Only a device seen in a list during this
+ * run of the client can disappear: a stored choice that is not (yet) listed at start says nothing
+ * about a plug (the webview may not reveal the ids yet, or the device was never there today).
+ * The stored choice stays; when the device comes back it is offered (`reuse`), never switched to
+ * by itself. A new choice or taking the device again ends the notice.
  */
 export function useDeviceFallback(
   deps: ShellDeps,
@@ -43,21 +48,20 @@ export function useDeviceFallback(
   voiceConnected: boolean,
 ) {
   const { notices, notice } = useNotices();
-  /** Chosen devices that went away during a call: voice uses the system default instead. */
-  const fallbackRef = useRef({ microphone: false, output: false });
+  const rolesRef = useRef<Record<DeviceRole, RoleWatch>>({
+    microphone: { seen: null, fallback: false },
+    output: { seen: null, fallback: false },
+  });
 
   const { chosen, switchTo } = useSwitching(inputs);
+  const look = useLook(inputs, rolesRef, switchTo, notice);
 
   const check = useCallback(async () => {
     const lists = await deps.listAudioDevices().catch(() => null);
     if (!lists || !inputs.session()) return;
-    for (const role of ROLES) {
-      const list = role === 'microphone' ? lists.microphones : lists.outputs;
-      const seen = judge(fallbackRef.current, role, devicePresence(chosen(role), list));
-      if (seen === 'switch') switchTo(role, '');
-      if (seen !== null) notice(role, seen === 'back' ? 'back' : 'gone');
-    }
-  }, [deps, inputs, chosen, switchTo, notice]);
+    look('microphone', lists.microphones);
+    look('output', lists.outputs);
+  }, [deps, inputs, look]);
 
   useEffect(() => {
     if (!voiceConnected) return;
@@ -68,7 +72,7 @@ export function useDeviceFallback(
   /** The user made a new choice for `role`: an earlier fallback no longer applies. */
   const forget = useCallback(
     (role: DeviceRole) => {
-      fallbackRef.current[role] = false;
+      rolesRef.current[role].fallback = false;
       notice(role, null);
     },
     [notice],
@@ -84,27 +88,69 @@ export function useDeviceFallback(
   );
 
   /** Which devices voice is to replace by the default when it (re)joins. */
-  const fallback = useCallback(() => ({ ...fallbackRef.current }), []);
+  const fallback = useCallback(() => {
+    const roles = rolesRef.current;
+    return { microphone: roles.microphone.fallback, output: roles.output.fallback };
+  }, []);
 
   return { notices, forget, reuse, fallback };
 }
 
 /**
- * What one device list means for `role`: null (nothing to say), "switch" (the chosen device
- * just went away; the fallback is recorded), "gone" or "back" (while a fallback holds).
+ * What one fresh list means for `role`. First the chosen device under a new id (the desktop host
+ * gives new ids on every start): the stored choice follows it, and the session, which could not
+ * open the old id and took the default, takes it. Then whether the device went away or came back.
+ */
+function useLook(
+  inputs: FallbackInputs,
+  rolesRef: RefObject<Record<DeviceRole, RoleWatch>>,
+  switchTo: (role: DeviceRole, deviceId: string) => void,
+  notice: (role: DeviceRole, value: DeviceNotice) => void,
+) {
+  return useCallback(
+    (role: DeviceRole, list: readonly AudioDeviceEntry[]) => {
+      const watch = rolesRef.current[role];
+      const settings = inputs.settings();
+      // A device that went away is offered back when it returns, never taken by itself.
+      const next = watch.fallback ? null : refreshedChoice(settings, role, list);
+      const id = chosenDevice(next ?? settings, role).id;
+      if (next) inputs.replaceSettings(next);
+      if (id !== chosenDevice(settings, role).id) switchTo(role, id);
+      const verdict = judge(watch, id, devicePresence(id, list));
+      if (verdict === 'switch') switchTo(role, '');
+      if (verdict !== null) notice(role, verdict === 'back' ? 'back' : 'gone');
+    },
+    [inputs, rolesRef, switchTo, notice],
+  );
+}
+
+/** What the fallback knows of one role in this run of the client. */
+interface RoleWatch {
+  /** The last chosen device seen in a list with visible ids; null before any. */
+  seen: string | null;
+  /** The chosen device went away after it was seen: voice uses the system default instead. */
+  fallback: boolean;
+}
+
+/**
+ * What one device list means for the chosen device `id`: null (nothing to say), "switch" (it just
+ * went away after having been seen; the fallback is recorded), "gone" or "back" (while a
+ * fallback holds).
  */
 function judge(
-  fallback: Record<DeviceRole, boolean>,
-  role: DeviceRole,
+  watch: RoleWatch,
+  id: string,
   presence: ReturnType<typeof devicePresence>,
 ): 'switch' | 'gone' | 'back' | null {
-  if (presence === 'unknown') return null;
-  if (!fallback[role]) {
-    if (presence !== 'missing') return null;
-    fallback[role] = true;
-    return 'switch';
+  if (presence === 'unknown' || presence === 'default') return null;
+  if (presence === 'present') {
+    watch.seen = id;
+    return watch.fallback ? 'back' : null;
   }
-  return presence === 'present' ? 'back' : 'gone';
+  if (watch.fallback) return 'gone';
+  if (watch.seen !== id) return null;
+  watch.fallback = true;
+  return 'switch';
 }
 
 /** The notice shown for each device role. */
@@ -122,10 +168,7 @@ function useNotices() {
 /** The device chosen for a role, and switching the session to a device. */
 function useSwitching(inputs: FallbackInputs) {
   const chosen = useCallback(
-    (role: DeviceRole) => {
-      const settings = inputs.settings();
-      return role === 'microphone' ? settings.microphoneId : settings.outputDeviceId;
-    },
+    (role: DeviceRole) => chosenDevice(inputs.settings(), role).id,
     [inputs],
   );
 

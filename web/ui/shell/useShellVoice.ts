@@ -58,6 +58,7 @@ export function useShellVoice(
     useMemo(
       () => ({
         settings: store.getSnapshot,
+        replaceSettings: (next: ClientSettings) => store.replace(next),
         session: () => connection.session,
         onError: (message: string) => connection.setError(message),
       }),
