@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { chosenDevice, refreshedChoice, type DeviceRole } from '../../services/deviceChoice';
 import { devicePresence, type AudioDeviceEntry } from '../../services/devices';
-import { messageOf, type ClientErrorCode } from '../../services/errors';
+import { failureText, type FailurePlace } from '../../services/failures';
 import type { ClientSettings } from '../../services/settings';
 import type { VoiceSessionApi } from '../voice';
 import type { ShellDeps } from './deps';
@@ -20,9 +20,9 @@ export const DEVICE_TEXTS: Record<DeviceRole, Record<'gone' | 'back', string>> =
     back: 'Gewählte Ausgabe wieder verfügbar',
   },
 };
-const SWITCH_FAILED: Record<DeviceRole, ClientErrorCode> = {
-  microphone: 'MIC_FALLBACK_FAILED',
-  output: 'OUTPUT_SWITCH_FAILED',
+const SWITCH_PLACE: Record<DeviceRole, FailurePlace> = {
+  microphone: 'mic-switch',
+  output: 'output-switch',
 };
 
 /** What the fallback reads of the shell. */
@@ -178,7 +178,8 @@ function useSwitching(inputs: FallbackInputs) {
       if (!session) return;
       const switching =
         role === 'microphone' ? session.setMicrophone(deviceId) : session.setOutputDevice(deviceId);
-      switching.catch((e: unknown) => inputs.onError(messageOf(e, SWITCH_FAILED[role])));
+      // The player reads our German text for the kind of failure, never the engine's words.
+      switching.catch((e: unknown) => inputs.onError(failureText(e, SWITCH_PLACE[role])));
     },
     [inputs],
   );
