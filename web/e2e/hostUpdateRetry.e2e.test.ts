@@ -56,9 +56,12 @@ describe('update banner when the update server comes back', () => {
     expect(await host.page.evaluate(banner)).toBe('');
 
     server = await startUpdateServer();
-    await host.page.waitFor(`(${banner}).includes('Update 0.1.8 ist verfügbar')`, 60000);
-    // The Linux build cannot start an installer: the banner says so and offers none.
-    expect(await host.page.evaluate(banner)).toContain(NOT_INSTALLABLE);
+    await host.page.waitFor(`(${banner}).includes('Update 0.1.8 verfügbar')`, 60000);
+    // The Linux build cannot start an installer: one line with the download page, and it says why.
+    expect(await host.page.evaluate(banner)).toContain('Download-Seite öffnen');
+    expect(
+      await host.page.evaluate(`document.querySelector('.update-manual-text')?.title ?? ''`),
+    ).toBe(NOT_INSTALLABLE);
     expect(await host.page.evaluate(hasButton('Update installieren & neu starten'))).toBe(false);
 
     await clickButton(host, 'Später');
