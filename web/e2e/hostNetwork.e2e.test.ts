@@ -1,8 +1,8 @@
-import { execFileSync } from 'node:child_process';
 import { setTimeout as delay } from 'node:timers/promises';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { stopHost, type RunningHost } from './hostProcess';
 import { HostVoiceStack } from './hostVoiceStack';
+import { readdress, restoreAddresses } from './netns-address';
 import { blockRtc, unblockRtc } from './rtc-block';
 import { FIRST_BOT, placeNearFirstBot } from './ui-stack';
 
@@ -15,15 +15,6 @@ import { FIRST_BOT, placeNearFirstBot } from './ui-stack';
  */
 const NO_SOUND = 'Verbindung gestört – kein Ton, verbinde neu …';
 
-function readdress(first: string, second: string): void {
-  const ip = (...args: string[]) => execFileSync('ip', args, { stdio: 'ignore' });
-  ip('addr', 'flush', 'dev', 'nsv0');
-  ip('addr', 'flush', 'dev', 'nsv1');
-  ip('addr', 'add', `${first}/24`, 'dev', 'nsv0');
-  ip('addr', 'add', `${second}/24`, 'dev', 'nsv1');
-  ip('route', 'replace', 'default', 'via', second, 'dev', 'nsv0');
-}
-
 describe('desktop host on a changing network', { timeout: 300_000 }, () => {
   const voice = new HostVoiceStack('brakmoor-host-network-');
   let host: RunningHost | undefined;
@@ -34,7 +25,7 @@ describe('desktop host on a changing network', { timeout: 300_000 }, () => {
   });
   afterEach(async () => {
     unblockRtc();
-    readdress('10.231.0.1', '10.231.0.2');
+    restoreAddresses();
     if (host) await stopHost(host);
     host = undefined;
   });

@@ -1,7 +1,7 @@
-import { execFileSync } from 'node:child_process';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { VoiceLinkEvent } from '../voice/session';
+import { readdress, restoreAddresses } from './netns-address';
 import { blockRtc, unblockRtc } from './rtc-block';
 import { VoiceLab, at, frameAll, until } from './voice-lab';
 import { LIVEKIT_PORT } from './voice-stack';
@@ -18,7 +18,7 @@ beforeAll(() => lab.start());
 afterEach(() => lab.closePages());
 afterAll(async () => {
   unblockRtc();
-  readdress('10.231.0.1', '10.231.0.2');
+  restoreAddresses();
   await lab.stop();
 });
 
@@ -65,16 +65,6 @@ declare global {
   }
 }
 
-/** Gives both ends of the namespace's veth pair new addresses and the default route with them. */
-function readdress(first: string, second: string): void {
-  const ip = (...args: string[]) => execFileSync('ip', args, { stdio: 'ignore' });
-  ip('addr', 'flush', 'dev', 'nsv0');
-  ip('addr', 'flush', 'dev', 'nsv1');
-  ip('addr', 'add', `${first}/24`, 'dev', 'nsv0');
-  ip('addr', 'add', `${second}/24`, 'dev', 'nsv1');
-  ip('route', 'replace', 'default', 'via', second, 'dev', 'nsv0');
-}
-
 /** The talker's level as the listener hears it now (0 when nothing arrives). */
 function heard(page: Page): Promise<number> {
   return page.evaluate(
@@ -100,7 +90,7 @@ describe('the network changing under a call', () => {
       readdress('10.231.0.11', '10.231.0.12'),
     );
     expect(events).toEqual(['media-lost', 'media-back']);
-    readdress('10.231.0.1', '10.231.0.2');
+    restoreAddresses();
   });
 
   it('UDP cut mid-call is told as no sound and mended over TCP while UDP stays cut', async () => {
