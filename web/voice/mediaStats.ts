@@ -22,6 +22,24 @@ function transportsOf(room: Room): Transports | null {
   return engine?.pcManager ?? null;
 }
 
+type Stat = { type: string } & Record<string, unknown>;
+
+/**
+ * Packets received per remote audio track, by the track's id. Newer engines name the track on the
+ * inbound stream itself (`trackIdentifier`); Chromium 102 (Qt WebEngine 6.4) only points to a
+ * separate "track" entry (`trackId`) that carries it.
+ */
+export function audioPacketsByTrack(report: RTCStatsReport): Map<string, number> {
+  const packets = new Map<string, number>();
+  report.forEach((stat: Stat) => {
+    if (stat.type !== 'inbound-rtp' || stat.kind !== 'audio') return;
+    const track = report.get(String(stat.trackId)) as Stat | undefined;
+    const id = stat.trackIdentifier ?? track?.trackIdentifier;
+    if (id !== undefined) packets.set(String(id), Number(stat.packetsReceived ?? 0));
+  });
+  return packets;
+}
+
 /** One reading of the media connection, or null while there is no peer connection. */
 export async function readMediaSample(
   room: Room,
@@ -35,22 +53,22 @@ export async function readMediaSample(
   let bytesReceived = 0;
   const packetsByTrack = new Map<string, number>();
   for (const report of reports) {
-    report.forEach((stat: { type: string } & Record<string, unknown>) => {
+    report.forEach((stat: Stat) => {
       if (stat.type === 'transport') bytesReceived += Number(stat.bytesReceived ?? 0);
-      if (stat.type === 'inbound-rtp' && stat.kind === 'audio') {
-        packetsByTrack.set(String(stat.trackIdentifier), Number(stat.packetsReceived ?? 0));
-      }
     });
+    for (const [id, packets] of audioPacketsByTrack(report)) packetsByTrack.set(id, packets);
   }
   const sample: MediaSample = {
     at,
     bytesReceived,
     iceStates: list.map((t) => t.getICEConnectionState()),
-    voices: [...voices].map((voice) => ({
-      id: voice.identity,
-      packets: packetsByTrack.get(voice.track.mediaStreamTrack.id) ?? 0,
-      speaking: room.remoteParticipants.get(voice.identity)?.isSpeaking ?? false,
-    })),
+    // A voice whose packets the engine does not report is judged by bytes alone.
+    voices: [...voices].flatMap((voice) => {
+      const packets = packetsByTrack.get(voice.track.mediaStreamTrack.id);
+      if (packets === undefined) return [];
+      const speaking = room.remoteParticipants.get(voice.identity)?.isSpeaking ?? false;
+      return [{ id: voice.identity, packets, speaking }];
+    }),
   };
   return sample;
 }
