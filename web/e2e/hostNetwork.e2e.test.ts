@@ -66,18 +66,19 @@ describe('desktop host on a changing network', { timeout: 300_000 }, () => {
     await hearingTheBot(`Net ${what}`);
     const changed = Date.now();
     change();
-    const told = await within(10_000, 'no sound shown', () => shows(NO_SOUND));
-    expect(await shows('Verbunden ·')).toBe(false);
-    expect(await botLevel()).toBe(0);
-    // Chromium 156 gets sound back within seconds (ICE restarts, e2e/voice-network-changes); this
-    // engine often only with the rejoin after 30 s without sound.
+    // Sound stops, and the screen says so, unless the engine moves to the new path first.
+    const told = await within(10_000, 'no sound shown or the bot heard', async () => {
+      await delay(1000);
+      return (await shows(NO_SOUND)) || (await botLevel()) > 0;
+    });
+    if (await shows(NO_SOUND)) expect(await shows('Verbunden ·')).toBe(false);
     await within(
-      45_000,
+      20_000,
       'bot heard again',
       async () => (await botLevel()) > 0 && !(await shows(NO_SOUND)),
     );
     console.log(
-      `host, ${what}: "${NO_SOUND}" after ${told} ms, bot heard again after ${Date.now() - changed} ms`,
+      `host, ${what}: notice or sound after ${told} ms, bot heard again after ${Date.now() - changed} ms`,
     );
   });
 });
