@@ -1,5 +1,6 @@
 import { LEVEL_NO_INPUT, LEVEL_PROCESSOR, levelPostFrames } from './levelWindow';
 import levelWorkletUrl from './levelWorkletUrl';
+import { workletModule } from './workletModule';
 
 /** Makes the node that runs the level processor; unit tests hand in a fake with a fake port. */
 export type CreateLevelNode = (
@@ -16,18 +17,8 @@ export interface LevelListener {
   lost?(): void;
 }
 
-const modules = new WeakMap<BaseAudioContext, Promise<void>>();
-
-/** Loads the worklet module once per context (a failed load is tried again next time). */
-function loadModule(ctx: BaseAudioContext): Promise<void> {
-  let loading = modules.get(ctx);
-  if (!loading) {
-    loading = ctx.audioWorklet.addModule(levelWorkletUrl);
-    loading.catch(() => modules.delete(ctx));
-    modules.set(ctx, loading);
-  }
-  return loading;
-}
+/** Loads the worklet module once per context. */
+const loadModule = workletModule(levelWorkletUrl);
 
 /** The browser's level node: one input, no output (pulled by the engine, never heard). */
 export const createLevelNode: CreateLevelNode = async (ctx, framesPerPost) => {

@@ -1,5 +1,6 @@
 import { readBinary } from './readBinary';
 import { simdWasmUrl, wasmUrl, workletUrl } from './suppressorAssets';
+import { workletModule } from './workletModule';
 
 // The smallest module using a SIMD instruction: valid where the engine has WebAssembly SIMD.
 const SIMD_PROBE = new Uint8Array([
@@ -17,8 +18,6 @@ export interface SuppressorNode {
 export type CreateSuppressor = (ctx: BaseAudioContext) => Promise<SuppressorNode>;
 
 let binary: Promise<ArrayBuffer> | null = null;
-const modules = new WeakMap<BaseAudioContext, Promise<void>>();
-
 /** The WebAssembly binary, fetched once for the page (a failed fetch is tried again next time). */
 function loadBinary(): Promise<ArrayBuffer> {
   if (!binary) {
@@ -31,15 +30,8 @@ function loadBinary(): Promise<ArrayBuffer> {
   return binary;
 }
 
-function loadModule(ctx: BaseAudioContext): Promise<void> {
-  let loading = modules.get(ctx);
-  if (!loading) {
-    loading = ctx.audioWorklet.addModule(workletUrl);
-    loading.catch(() => modules.delete(ctx));
-    modules.set(ctx, loading);
-  }
-  return loading;
-}
+/** Loads the worklet module once per context. */
+const loadModule = workletModule(workletUrl);
 
 /**
  * RNNoise on the audio thread, mono (the microphone is one channel). It works in 10 ms frames at

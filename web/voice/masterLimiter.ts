@@ -1,6 +1,7 @@
 import { disconnectQuietly } from './audioNodes';
 import { LIMITER_CEILING, LIMITER_CHANNELS, LIMITER_PROCESSOR } from './peakLimiter';
 import limiterWorkletUrl from './limiterWorkletUrl';
+import { workletModule } from '../services/workletModule';
 
 /** The limiter behind the master gain: `output` is what the output device gets. */
 export interface MasterLimiter {
@@ -11,18 +12,8 @@ export interface MasterLimiter {
 /** Puts a limiter behind `master`; unit tests (and a measurement without it) hand in another. */
 export type CreateLimiter = (ctx: BaseAudioContext, master: AudioNode) => Promise<MasterLimiter>;
 
-const modules = new WeakMap<BaseAudioContext, Promise<void>>();
-
-/** Loads the worklet module once per context (a failed load is tried again next time). */
-function loadModule(ctx: BaseAudioContext): Promise<void> {
-  let loading = modules.get(ctx);
-  if (!loading) {
-    loading = ctx.audioWorklet.addModule(limiterWorkletUrl);
-    loading.catch(() => modules.delete(ctx));
-    modules.set(ctx, loading);
-  }
-  return loading;
-}
+/** Loads the worklet module once per context. */
+const loadModule = workletModule(limiterWorkletUrl);
 
 /** Points on a WaveShaper curve: fine enough that the bend at the ceiling is a sharp corner. */
 const CLIP_POINTS = 4097;
