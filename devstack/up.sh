@@ -14,6 +14,7 @@ export BRAKMOOR_PORT="${BRAKMOOR_PORT:-8080}"
 export LIVEKIT_PORT="${LIVEKIT_PORT:-7880}"
 export LIVEKIT_URL="${LIVEKIT_URL:-ws://127.0.0.1:$LIVEKIT_PORT}"
 export BRAKMOOR_DATA_DIR="${BRAKMOOR_DATA_DIR:-$here/.data}"
+export BRAKMOOR_UPDATE_MANIFEST_URL="${BRAKMOOR_UPDATE_MANIFEST_URL:-http://127.0.0.1:${UPDATES_PORT:-3000}/updates/latest.json}"
 livekit_bin="${LIVEKIT_SERVER_BIN:-$here/.cache/bin/server}"
 logs="$BRAKMOOR_DATA_DIR/logs"
 mkdir -p "$logs"
@@ -104,6 +105,7 @@ cat <<INFO
 Brakmoor dev stack is up (Ctrl+C stops it):
   world map      $base/map
   approval page  $base/link
+  download page  $base/download
   web client     $base/app/
   LiveKit        $LIVEKIT_URL (keys devkey / secret)
   updates        http://127.0.0.1:$updates_port/updates/latest.json

@@ -14,6 +14,8 @@ export interface DevConfig {
   /** Base URL of the approval page; defaults to this server's own address. */
   siteBaseUrl: string;
   livekitUrl: string;
+  /** The release manifest the download page lists (the update server's). */
+  updateManifestUrl: string;
   livekitApiKey: string;
   livekitApiSecret: string;
   room: string;
@@ -108,6 +110,10 @@ export function loadConfig(): DevConfig {
     ),
     siteBaseUrl,
     livekitUrl: envText('LIVEKIT_URL', 'ws://127.0.0.1:7880'),
+    updateManifestUrl: envText(
+      'BRAKMOOR_UPDATE_MANIFEST_URL',
+      'http://127.0.0.1:3000/updates/latest.json',
+    ),
     livekitApiKey: envText('LIVEKIT_API_KEY', 'devkey'),
     livekitApiSecret: envText('LIVEKIT_API_SECRET', 'secret'),
     room: envText('BRAKMOOR_ROOM', 'brakmoor-dev'),

@@ -7,7 +7,18 @@ import { requireWithinLimit } from '../http/rateLimit.js';
 import { sendHtml, sendNoContent } from '../http/respond.js';
 import type { Router } from '../http/router.js';
 import { normaliseUserCode } from '../store/secrets.js';
+import { downloadPage, downloadView } from './downloadPage.js';
 import { linkDonePage, linkFormPage } from './linkPage.js';
+
+/** The release manifest, or undefined when the update server cannot give one. */
+async function fetchManifest(url: string): Promise<unknown> {
+  try {
+    const res = await fetch(url, { signal: AbortSignal.timeout(3000) });
+    return res.ok ? await res.json() : undefined;
+  } catch {
+    return undefined;
+  }
+}
 
 const germanRefusals: Record<string, string> = {
   'unknown code': 'Diesen Code gibt es nicht (oder er wurde schon benutzt).',
@@ -49,6 +60,14 @@ export function addPageRoutes(router: Router, app: App): void {
       const error = germanRefusals[err.message] ?? err.message;
       sendHtml(res, err.status, linkFormPage({ code, name, accounts, error }));
     }
+  });
+
+  // Where a client that cannot install an update itself sends the player.
+  router.add('GET', '/download', async ({ req, res }) => {
+    requireWithinLimit(app.limits.link, req);
+    const manifest = await fetchManifest(app.config.updateManifestUrl);
+    const view = downloadView(manifest);
+    sendHtml(res, view.links.length > 0 ? 200 : 503, downloadPage(view));
   });
 
   // Browsers ask for it on every page; an empty answer keeps their consoles free of 404s.
