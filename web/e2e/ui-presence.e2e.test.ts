@@ -3,7 +3,7 @@ import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, screenshot } from './ui-browser';
 import { signedInPage } from './ui-session';
-import { stack } from './ui-stack';
+import { microphoneMuted, stack } from './ui-stack';
 
 /**
  * Who talks, who hears the local player, and one-click mute, in Chromium against the local stack
@@ -114,6 +114,53 @@ describe('presence on the main screen', { timeout: 300_000 }, () => {
       expect(await hearers(page)).toBe('Hörbar für 1 Spieler');
       await page.waitForTimeout(500);
     }
+  });
+
+  it('lets the microphone rest while nobody of the room is in reach, and takes it as one nears', async () => {
+    n += 1;
+    const { page, steamId } = await signedIn(`Stille ${n}`);
+    // Counts the page's live microphone captures: every getUserMedia track and its clones.
+    await page.context().addInitScript(() => {
+      const captures = new Set<MediaStreamTrack>();
+      const getUserMedia = navigator.mediaDevices.getUserMedia.bind(navigator.mediaDevices);
+      navigator.mediaDevices.getUserMedia = async (constraints) => {
+        const stream = await getUserMedia(constraints);
+        for (const track of stream.getAudioTracks()) captures.add(track);
+        return stream;
+      };
+      const clone = MediaStreamTrack.prototype.clone;
+      MediaStreamTrack.prototype.clone = function (this: MediaStreamTrack) {
+        const copy = clone.call(this);
+        if (captures.has(this)) captures.add(copy);
+        return copy;
+      };
+      Object.assign(window, {
+        liveCaptures: () => [...captures].filter((t) => t.readyState === 'live').length,
+      });
+    });
+    await page.reload(wait);
+    const liveCaptures = () =>
+      page.evaluate(() => (window as unknown as { liveCaptures(): number }).liveCaptures());
+    await stack.place(steamId, 0, 0);
+    await stack.place(near.id, 30000, 0);
+    await connect(page);
+    expect(await liveCaptures()).toBeGreaterThan(0);
+    await expect.poll(() => hearers(page), wait).toBe('Mikrofon ruht – niemand in Hörweite');
+    expect(await liveCaptures()).toBe(0);
+    await screenshot(page, 'microphone-resting');
+
+    // A player of the room at 120 m: not yet heard, but the microphone is taken for them.
+    await stack.place(near.id, 12000, 0);
+    await expect.poll(liveCaptures, wait).toBeGreaterThan(0);
+    await expect.poll(() => hearers(page), wait).toBe('Niemand in Hörweite');
+    await stack.place(near.id, 2000, 0);
+    await expect.poll(() => hearers(page), wait).toBe('Hörbar für 1 Spieler');
+    const { room } = await stack.state();
+    await button(page, 'R halten').hover();
+    await page.mouse.down();
+    await expect.poll(() => microphoneMuted(room, steamId), wait).toBe(false);
+    await page.mouse.up();
+    await stack.place(near.id, 40000, 40000);
   });
 
   it('keeps the row under the pointer while players walk, then sorts nearest first again', async () => {

@@ -32,6 +32,8 @@ export const stack = {
   resume: () => control('POST', '/control/resume', {}),
   place: (steamId: string, x: number, z: number) =>
     control('POST', '/control/place', { steam_id: steamId, position: { x, y: 0, z } }),
+  /** Moves the backend's clock on, so device codes expire without waiting. */
+  advanceClock: (seconds: number) => control('POST', '/control/clock/advance', { seconds }),
   /**
    * A fresh world, paused, with every simulated player but `botId` far out of hearing range, so
    * the nearby list is predictable. Returns the state before the moves (for the room name).

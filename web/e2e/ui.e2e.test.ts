@@ -72,6 +72,26 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
     expect((await stack.state()).players.some((p) => p.name === 'Testerin')).toBe(true);
   });
 
+  it('says in German that a login code ran out, whatever the server wrote', async () => {
+    const page = await freshPage();
+    await page.addInitScript(() => {
+      if (!localStorage.getItem('brakmoor-voice-settings'))
+        localStorage.setItem(
+          'brakmoor-voice-settings',
+          JSON.stringify({ onboardingComplete: true }),
+        );
+    });
+    await page.goto(`${backendUrl}/app/`, wait);
+    await button(page, 'Anmelden').click();
+    await page.locator('.code').waitFor(wait);
+    // The backend's clock runs past the code's lifetime; its next poll answers 410 in English.
+    await stack.advanceClock(601);
+    await page.getByText('Der Code ist abgelaufen – bitte erneut anmelden.').waitFor(wait);
+    expect(await page.getByText(/expired|sign in/i).count()).toBe(0);
+    await button(page, 'Anmelden').waitFor(wait);
+    await screenshot(page, 'login-code-expired');
+  });
+
   it('connects voice and lists the nearby bot with its distance and volume', async () => {
     const { page, steamId } = await signedIn();
     await inCall(page, steamId);

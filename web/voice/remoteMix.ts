@@ -1,6 +1,6 @@
 import type { RemoteParticipant, Room } from 'livekit-client';
 import type { WorldPlayer, WorldPosition } from '../services/world';
-import { MAX_HEAR_M } from './distance';
+import { INTEREST_EXIT_M, MAX_HEAR_M } from './distance';
 import { FacingTracker } from './facing';
 import { countHearers } from './hearers';
 import { InterestSet } from './interest';
@@ -44,6 +44,8 @@ export interface MixContext {
   report(text: string): void;
   /** The first voice is received, or the last one went. */
   voicesPresent(present: boolean): void;
+  /** A player of the voice room came within reach of the microphone, or the last one left. */
+  listenersNear(present: boolean): void;
 }
 
 /**
@@ -55,6 +57,8 @@ export class RemoteMix {
   private readonly where = new Map<string, WorldPosition>();
   private readonly playerNames = new PlayerNames();
   private readonly interest = new InterestSet();
+  /** Whether a player of the voice room is within reach of the microphone (last told). */
+  private listenersInReach = false;
   private readonly talking = new TalkingVoices();
   /** Reused by every reading of who is talking. */
   private readonly talkingLevels = new Map<string, number | null>();
@@ -276,6 +280,13 @@ export class RemoteMix {
       subscribed: this.subscribedCount(),
       hearers: this.hearerCount(),
     });
+    const inRoom = new Set(this.context.room.remoteParticipants.keys());
+    // The microphone wakes at the interest set's outer edge, before the listener subscribes.
+    const inReach = countHearers(this.localSteamId, this.where, inRoom, INTEREST_EXIT_M) > 0;
+    if (inReach !== this.listenersInReach) {
+      this.listenersInReach = inReach;
+      this.context.listenersNear(inReach);
+    }
   }
 
   /** The players of both lists (the nearby list and the received voices) are told apart. */

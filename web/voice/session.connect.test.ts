@@ -3,6 +3,7 @@ import { RoomEvent, Track } from 'livekit-client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeSinkContext } from './test-support/fakeAudio';
 import { MEDIA_SAMPLE_MS } from './mediaWatch';
+import { MIC_REST_CHECK_MS } from './micRest';
 import { fakeSession } from './test-support/fakeSession';
 import type { FakeLocalTrack } from './test-support/fakeRoom';
 
@@ -53,9 +54,9 @@ describe('VoiceSession.connect', () => {
     const limiter = t.limiters[0]!.output;
     expect([...t.ctx.gains[0]!.outputs]).toEqual([limiter]);
     expect(limiter.outputs.has(t.ctx.destination)).toBe(true);
-    // push-to-talk with nothing reading the level: no meter, so no watch of it either; only
-    // the media connection is watched
-    expect(t.timerPeriods()).toEqual([MEDIA_SAMPLE_MS]);
+    // push-to-talk with nothing reading the level: no meter, so no watch of it either; the
+    // media connection is watched, and the microphone counts down to its rest (nobody near)
+    expect(t.timerPeriods().sort()).toEqual([MEDIA_SAMPLE_MS, MIC_REST_CHECK_MS].sort());
     expect(t.statuses).toEqual([
       'Connected as 7656 · room peers: 1 · interest ≤125m · PTT · falloff + 3D pan (0–100m)',
     ]);

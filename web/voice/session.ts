@@ -79,6 +79,7 @@ export class VoiceSession {
         this.graph.need('voices', present);
         void this.talk.setVoicesNear(present);
       },
+      listenersNear: (present) => this.talk.setListenersNear(present),
     });
   }
 

@@ -1,11 +1,11 @@
-import { Track, type LocalAudioTrack, type LocalParticipant } from 'livekit-client';
-import { DEFAULT_MIC_PROCESSING, type MicProcessing } from '../services/micProcessing';
+import type { LocalAudioTrack, LocalParticipant } from 'livekit-client';
+import type { MicProcessing } from '../services/micProcessing';
 import { meterPlan, type MeterPlan } from './meterPlan';
+import { MicCapture } from './micCapture';
 import { MicMonitor } from './micMonitor';
-import { processingSteps } from './micProcessingSteps';
-import { DEFAULT_VAD_THRESHOLD, clamp, micCaptureOptions, trimmedId } from './roomOptions';
+import { MicRest } from './micRest';
+import { DEFAULT_VAD_THRESHOLD, clamp, trimmedId } from './roomOptions';
 import type { VoiceSessionDeps } from './sessionDeps';
-import { SuppressionProcessor, suppressTrack } from './suppressionProcessor';
 import { VAD_THRESHOLD_MAX, VAD_THRESHOLD_MIN } from './talkGate';
 import { VadLoop } from './vadLoop';
 import { shownLevel, type VoiceState } from './voiceState';
@@ -29,14 +29,10 @@ export interface TalkContext {
  * the key is held; voice activation opens it on the measured level (the key forces it open).
  */
 export class TalkControl {
-  private track: LocalAudioTrack | null = null;
-  private suppression: SuppressionProcessor | null = null;
   private talking = false;
   private pttHeld = false;
   private mode: TalkMode = 'ptt';
   private threshold = DEFAULT_VAD_THRESHOLD;
-  private micDeviceId = '';
-  private processing: MicProcessing = DEFAULT_MIC_PROCESSING;
   private localLevel = 0;
   /** The settings sheet shows the level. */
   private levelWatched = false;
@@ -46,10 +42,17 @@ export class TalkControl {
   private meterAs: MeterPlan = 'off';
   private readonly monitor: MicMonitor;
   private readonly vad: VadLoop;
+  private readonly rest: MicRest;
+  private readonly capture: MicCapture;
 
   constructor(private readonly context: TalkContext) {
+    this.capture = new MicCapture({ ...context, talking: () => this.talking });
     this.monitor = new MicMonitor(context.deps);
     this.vad = new VadLoop(this.vadTarget(), context.deps, (text) => this.context.report(text));
+    this.rest = new MicRest(context.deps, {
+      rest: () => this.restCapture(),
+      wake: () => this.wakeCapture(),
+    });
   }
 
   /** Choices of a new connection; nothing is clamped (the settings are already in range). */
@@ -60,17 +63,17 @@ export class TalkControl {
     processing: MicProcessing;
   }): void {
     this.mode = choices.talkMode;
-    this.processing = choices.processing;
+    this.capture.processing = choices.processing;
     this.threshold = choices.vadThreshold;
-    this.micDeviceId = choices.micDeviceId;
+    this.capture.deviceId = choices.micDeviceId;
     this.pttHeld = false;
   }
 
   get localTrack(): LocalAudioTrack | null {
-    return this.track;
+    return this.capture.track;
   }
   get microphoneId(): string {
-    return this.micDeviceId;
+    return this.capture.deviceId;
   }
   get talkMode(): TalkMode {
     return this.mode;
@@ -93,15 +96,23 @@ export class TalkControl {
 
   /** Creates and publishes the microphone track, starts metering if needed, and closes the gate. */
   async open(): Promise<void> {
-    await this.publishNewTrack();
+    await this.capture.publish();
     await this.syncMeter(true);
     await this.setTalking(false);
+    this.rest.start();
   }
 
   /** The level is on screen (or no longer): the meter runs for it even with push-to-talk. */
-  watchLevel(on: boolean): Promise<void> {
+  async watchLevel(on: boolean): Promise<void> {
     this.levelWatched = on;
+    this.rest.need('level', on);
+    await this.rest.settled();
     return this.syncMeter();
+  }
+
+  /** A player of the voice room is within reach of the microphone, or nobody is any more. */
+  setListenersNear(on: boolean): void {
+    this.rest.need('listeners', on);
   }
 
   /** Received voices came or all went: their talking state needs the meter's readings. */
@@ -112,22 +123,14 @@ export class TalkControl {
 
   /** Replaces the published track with one of `deviceId`, keeping the gate as it was. */
   async switchMicrophone(deviceId: string, connected: boolean): Promise<void> {
-    this.micDeviceId = trimmedId(deviceId);
-    if (!connected) return;
-    const wasTalking = this.talking;
-    const previous = this.track;
-    this.monitor.stop();
-    if (previous) {
-      await this.context
-        .participant()
-        .unpublishTrack(previous)
-        .catch(() => undefined);
-      previous.stop();
-      // Should the new device fail, no stopped track may be unmuted later (the SDK would reopen it).
-      this.track = null;
-      this.suppression = null;
+    if (!connected) {
+      this.capture.deviceId = trimmedId(deviceId);
+      return;
     }
-    await this.publishNewTrack();
+    const wasTalking = this.talking;
+    this.monitor.stop();
+    await this.capture.switchTo(deviceId);
+    this.renewedCapture();
     await this.syncMeter(true);
     await this.setTalking(wasTalking);
   }
@@ -137,28 +140,19 @@ export class TalkControl {
    * anew with the engine's constraints, RNNoise is put in or taken out, and the meter follows.
    */
   async setProcessing(next: MicProcessing): Promise<void> {
-    const steps = processingSteps(this.processing, next);
-    this.processing = next;
-    const track = this.track;
-    if (!track) return;
-    if (steps.processor === 'detach') {
-      this.suppression = null;
-      await track.stopProcessor();
-    }
-    if (steps.reacquire) await track.restartTrack(micCaptureOptions(this.micDeviceId, next));
-    if (steps.processor === 'attach') await this.attachSuppressor(track);
-    await this.syncMeter(steps.reacquire);
+    const reacquired = await this.capture.applyProcessing(next);
+    if (reacquired) this.renewedCapture();
+    await this.syncMeter(reacquired);
   }
 
   /** Stops metering and the loop, closes and stops the track. */
   async close(): Promise<void> {
+    this.rest.stop();
     this.vad.stop();
     this.monitor.stop();
     this.meterAs = 'off';
     await this.setTalking(false);
-    this.track?.stop();
-    this.track = null;
-    this.suppression = null;
+    this.capture.stop();
   }
 
   /** After the audio is released: nothing measured any more. */
@@ -171,8 +165,11 @@ export class TalkControl {
     this.talking = on;
     this.syncAudioNeed();
     this.context.state.set({ talking: on });
-    this.suppression?.setIdle(!on);
-    const track = this.track;
+    this.capture.suppression?.setIdle(!on);
+    this.rest.need('talking', on);
+    // An open gate on a resting capture would send silence: the capture comes back first.
+    if (on) await this.rest.settled();
+    const track = this.capture.track;
     if (!track) {
       this.context.state.set({ micOpen: false });
       return;
@@ -184,7 +181,7 @@ export class TalkControl {
       else await track.mute();
     } finally {
       // What others receive: the published track's own state, not the wish.
-      this.context.state.set({ micOpen: this.track === track && !track.isMuted });
+      this.context.state.set({ micOpen: this.capture.track === track && !track.isMuted });
     }
   }
 
@@ -225,32 +222,15 @@ export class TalkControl {
     this.context.state.set({ levelStalled: this.vad.isStalled() });
   }
 
-  private async publishNewTrack(): Promise<void> {
-    const options = micCaptureOptions(this.micDeviceId, this.processing);
-    const track = await this.context.deps.createLocalAudioTrack(options);
-    this.track = track;
-    // Closed before it goes out: nothing of the room is sent while the meter is still being set up.
-    if (!this.talking) await track.mute();
-    await this.context.participant().publishTrack(track, { source: Track.Source.Microphone });
-    if (this.processing.noiseSuppression) await this.attachSuppressor(track);
-  }
-
-  private async attachSuppressor(track: LocalAudioTrack): Promise<void> {
-    const ctx = this.context.audioContext();
-    if (!ctx) return;
-    const { createSuppressor } = this.context.deps;
-    this.suppression = await suppressTrack(track, ctx, createSuppressor, !this.talking);
-  }
-
   /**
    * Starts, re-makes or stops the meter when its plan changed, or re-makes it on a `recaptured`
    * microphone. The fail-closed watch of voice activation runs exactly while the meter does.
    */
   private async syncMeter(recaptured = false): Promise<void> {
     const plan = meterPlan({
-      hasTrack: this.track !== null,
+      hasTrack: this.capture.track !== null && !this.rest.resting,
       talkMode: this.mode,
-      noiseSuppression: this.processing.noiseSuppression,
+      noiseSuppression: this.capture.processing.noiseSuppression,
       levelWatched: this.levelWatched,
       voicesNear: this.voicesNear,
     });
@@ -267,13 +247,34 @@ export class TalkControl {
     if (this.meterAs !== 'off' && !this.vad.running) this.vad.start();
   }
 
+  /**
+   * Rests the capture: the meter, the loop and the device stop; the published track stays (muted),
+   * so waking needs no new negotiation with the voice server.
+   */
+  private async restCapture(): Promise<void> {
+    await this.syncMeter();
+    await this.capture.rest();
+    this.context.state.set({ micResting: true });
+  }
+
+  private async wakeCapture(): Promise<void> {
+    this.context.state.set({ micResting: false });
+    await this.capture.wake();
+    await this.syncMeter(true);
+  }
+
+  private renewedCapture(): void {
+    this.rest.renewed();
+    this.context.state.set({ micResting: false });
+  }
+
   private syncAudioNeed(): void {
     this.context.audioNeeded(this.talking || this.meterAs !== 'off');
   }
 
   private startMonitor(suppressed: boolean): Promise<void> {
     // With a processor the SDK's track is the processed one, which falls silent with the gate.
-    const captured = this.suppression?.input ?? this.track?.mediaStreamTrack ?? null;
+    const captured = this.capture.raw;
     return this.monitor.start(this.context.audioContext(), captured, suppressed, {
       sample: (level, at) => {
         this.vad.sample(level, at);

@@ -16,6 +16,8 @@ export interface VoiceSnapshot {
   readonly micOpen: boolean;
   /** Players in the voice room within hearing range of the local player. */
   readonly hearers: number;
+  /** The microphone is not captured: nobody in the voice room is within reach. */
+  readonly micResting: boolean;
 }
 
 export const IDLE_VOICE: VoiceSnapshot = Object.freeze({
@@ -27,6 +29,7 @@ export const IDLE_VOICE: VoiceSnapshot = Object.freeze({
   subscribed: 0,
   micOpen: false,
   hearers: 0,
+  micResting: false,
 });
 
 /** Read side of the state: the shape `useSyncExternalStore` takes. */

@@ -43,7 +43,7 @@ export function UserCard(props: { shell: Shell }) {
           Abmelden
         </button>
       </div>
-      {connected && <HearersLine count={voice.hearers} />}
+      {connected && <HearersLine count={voice.hearers} resting={voice.micResting} />}
       {connected && !debug && <p className="muted audio-mode-hint">{connectedHint(props.shell)}</p>}
       <ConnectionNotices shell={props.shell} />
       {voice.connectFailed && <ConnectFailed voice={voice} />}
@@ -94,10 +94,10 @@ function VoiceButton(props: { voice: Shell['voice'] }) {
 }
 
 /** Who hears the local player now; a live region, so screen readers hear it change. */
-function HearersLine(props: { count: number }) {
+function HearersLine(props: { count: number; resting: boolean }) {
   return (
     <p className="hearers" role="status">
-      {hearersText(props.count)}
+      {hearersText(props.count, props.resting)}
     </p>
   );
 }

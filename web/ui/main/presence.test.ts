@@ -9,6 +9,10 @@ describe('hearersText', () => {
     [2, 'Hörbar für 2 Spieler'],
     [17, 'Hörbar für 17 Spieler'],
   ])('%i → %s', (count, text) => expect(hearersText(count)).toBe(text));
+
+  it('says the microphone rests while nobody is in reach', () => {
+    expect(hearersText(0, true)).toBe('Mikrofon ruht – niemand in Hörweite');
+  });
 });
 
 describe('heardText', () => {

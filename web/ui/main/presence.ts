@@ -1,7 +1,11 @@
 import type { NearbyPlayer } from '../voice';
 
-/** The line beside the talk button: how many players in the voice room can hear the local one. */
-export function hearersText(count: number): string {
+/**
+ * The line beside the talk button: how many players in the voice room can hear the local one, and
+ * whether the microphone rests because nobody is in reach.
+ */
+export function hearersText(count: number, micResting = false): string {
+  if (micResting) return 'Mikrofon ruht – niemand in Hörweite';
   if (count <= 0) return 'Niemand in Hörweite';
   return `Hörbar für ${count} Spieler`;
 }

@@ -37,6 +37,8 @@ export function voiceScreen(
     /** The published microphone is open: the local player's own badge. */
     micOpen: connected && view.session.micOpen,
     hearers: connected ? view.session.hearers : 0,
+    /** Nobody in reach: the microphone is not captured. */
+    micResting: connected && view.session.micResting,
     connectVoice: () => connection.connect(),
     disconnectVoice: () => connection.disconnect(),
     holdToTalk: connection.holdToTalk,

@@ -56,7 +56,20 @@ let captures = 0;
 
 export class FakeLocalTrack {
   /** The microphone as captured; like the SDK, `mediaStreamTrack` is the processed one if any. */
-  readonly captured = { kind: 'audio', id: `capture-${++captures}` };
+  captured = FakeLocalTrack.capture();
+  /** Every capture this track had, in order; a stopped one has `readyState` "ended". */
+  readonly captures = [this.captured];
+  private static capture() {
+    const capture = {
+      kind: 'audio',
+      id: `capture-${++captures}`,
+      readyState: 'live',
+      stop: () => {
+        capture.readyState = 'ended';
+      },
+    };
+    return capture;
+  }
   get mediaStreamTrack(): unknown {
     const processed = (this.processor as { processedTrack?: unknown } | null)?.processedTrack;
     return processed ?? this.captured;
@@ -92,8 +105,12 @@ export class FakeLocalTrack {
     this.processingCalls.push('stopProcessor');
     this.processor = null;
   });
+  /** Like the SDK: the old capture is stopped and the device captured anew. */
   readonly restartTrack = vi.fn(async (_options?: unknown) => {
     this.processingCalls.push('restartTrack');
+    this.captured.stop();
+    this.captured = FakeLocalTrack.capture();
+    this.captures.push(this.captured);
   });
   stop(): void {
     this.stopped = true;
