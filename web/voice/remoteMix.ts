@@ -46,6 +46,8 @@ export interface MixContext {
   voicesPresent(present: boolean): void;
   /** A player of the voice room came within reach of the microphone, or the last one left. */
   listenersNear(present: boolean): void;
+  /** A received voice was taken down: the level readings that renew the read-out may stop with it. */
+  voiceGone(): unknown;
 }
 
 /**
@@ -183,6 +185,7 @@ export class RemoteMix {
       removeHiddenElement(record.track, record.audioEl);
       this.voices.delete(identity);
       if (this.voices.size === 0) this.context.voicesPresent(false);
+      this.context.voiceGone();
     }
     this.publish();
   }

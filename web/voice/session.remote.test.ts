@@ -427,4 +427,16 @@ describe('VoiceSession remote level read-out', () => {
     t.session.setLevelReadout(false);
     expect(shown()).toEqual([]);
   });
+
+  it('drops the line of a voice that went, though no level reading comes any more', async () => {
+    const t = await connected(['b']);
+    t.session.updateWorld([at('me', 0), at('b', 10)]);
+    const track = await t.subscribe('b');
+    const shown = () => t.session.state.getSnapshot().remoteLevels.map((l) => l.identity);
+    t.session.setLevelReadout(true);
+    t.level(0, 300);
+    expect(shown()).toEqual(['b']);
+    t.unsubscribe('b', track);
+    expect(shown()).toEqual([]);
+  });
 });

@@ -80,6 +80,8 @@ export class VoiceSession {
         void this.talk.setVoicesNear(present);
       },
       listenersNear: (present) => this.talk.setListenersNear(present),
+      voiceGone: () =>
+        this.levelReadout && this.voiceState.set({ remoteLevels: this.getRemoteLevels() }),
     });
   }
 
