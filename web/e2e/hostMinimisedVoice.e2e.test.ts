@@ -5,12 +5,14 @@ import { setTimeout as delay } from 'node:timers/promises';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { stopHost, type RunningHost } from './hostProcess';
 import { HostVoiceStack } from './hostVoiceStack';
+import { placeNearFirstBot } from './ui-stack';
 import { loudThenQuietWav } from './voice-wav';
 
 /**
- * The real desktop host, minimised under a window manager, with voice activation on: the
- * microphone must keep opening for speech and closing in silence while the page is hidden, as
- * the LiveKit server sees the published track.
+ * The real desktop host, minimised under a window manager, with voice activation on and a player
+ * of the room beside it (alone, the microphone would rest): the microphone must keep opening for
+ * speech and closing in silence while the page is hidden, as the LiveKit server sees the
+ * published track.
  */
 
 // Speech bursts of 1.5 s, then 3 s of silence; the fake capture device loops the file.
@@ -36,7 +38,10 @@ describe('desktop host minimised with voice activation', { timeout: 240_000 }, (
   const voice = new HostVoiceStack('brakmoor-minimised-');
   let host: RunningHost | undefined;
 
-  beforeAll(() => voice.start());
+  beforeAll(async () => {
+    await voice.start();
+    await voice.startBots();
+  });
   afterAll(async () => {
     if (host) await stopHost(host);
     await voice.stop();
@@ -73,6 +78,7 @@ describe('desktop host minimised with voice activation', { timeout: 240_000 }, (
     ]);
     host = connected.host;
     const steamId = connected.steamId;
+    await placeNearFirstBot(steamId);
 
     const window = xdotool('search', '--sync', '--onlyvisible', '--name', '^Brakmoor$');
     xdotool('windowminimize', '--sync', window.split('\n')[0]!);
