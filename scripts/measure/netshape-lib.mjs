@@ -45,10 +45,12 @@ export async function shapeListener(ports, serverPort, shape, seed = 1) {
     const tallies = {};
     for (const { direction, shaper, added } of running) {
       for (const rule of added) execFileSync('iptables', ['-D', 'OUTPUT', ...rule]);
-      const ended = new Promise((resolve) => shaper.child.once('exit', resolve));
+      // 'close' comes after the last of its output, 'exit' may come before.
+      const ended = new Promise((resolve) => shaper.child.once('close', resolve));
       shaper.child.kill('SIGTERM');
       await ended;
-      tallies[direction] = /packets \d+ lost \d+ \(([\d.]+) %\) runs \d+ \(mean ([\d.]+)\)/.exec(shaper.output())?.slice(1).map(Number) ?? null;
+      const tally = /packets (\d+) lost \d+ \(([-\w.]+) %\) runs \d+ \(mean ([-\w.]+)\)/.exec(shaper.output());
+      tallies[direction] = tally ? { packets: Number(tally[1]), lossPct: Number(tally[2]), meanRun: Number(tally[3]) } : null;
     }
     return tallies;
   };

@@ -17,11 +17,14 @@ export function figures(run) {
     p50: percentile(ear, 50),
     p95: percentile(ear, 95),
     concealed: samples > 0 ? delta(run, 'concealed') / samples : NaN,
+    // Concealment the ear can notice: what was not silence (DTX pauses conceal silence too).
+    audible: samples > 0 ? (delta(run, 'concealed') - delta(run, 'silentConcealed')) / samples : NaN,
     jitterBufferMs: emitted > 0 ? (delta(run, 'jitterBufferDelayS') / emitted) * 1000 : NaN,
     heard: run.pairs.length / run.mouths,
     heardOf: `${run.pairs.length}/${run.mouths}`,
     lossAtListener: lost + received > 0 ? lost / (lost + received) : NaN,
     nacks: delta(run, 'nacks'),
+    receivedKbps: (delta(run, 'bytesReceived') * 8) / ((run.after.listener.at - run.before.listener.at) / 1000) / 1000,
     kbps: talkerS > 0 ? ((run.after.talker.bytesSent - run.before.talker.bytesSent) * 8) / talkerS / 1000 : NaN,
     codecs: `${run.after.talker.codec ?? '?'} → ${run.after.listener.codecs.join('+') || '?'}`,
   };
@@ -32,7 +35,8 @@ const pct = (x, d = 1) => (Number.isFinite(x) ? `${(x * 100).toFixed(d)} %` : '�
 const ratio = (x, anchor) => (Number.isFinite(x) && anchor > 0 ? `×${(x / anchor).toFixed(2)}` : '×–');
 
 function shaped(tallies) {
-  const parts = Object.entries(tallies).map(([d, t]) => `${d} ${t ? `${t[0].toFixed(1)} % (runs ${t[1].toFixed(1)})` : '?'}`);
+  const one = (t) => (!t ? '?' : t.packets === 0 ? 'no packets' : `${f(t.lossPct, 1)} % of ${t.packets} (runs ${f(t.meanRun, 1)})`);
+  const parts = Object.entries(tallies).map(([d, t]) => `${d} ${one(t)}`);
   return parts.length ? `; shaper lost ${parts.join(', ')}` : '';
 }
 
@@ -45,9 +49,9 @@ export function report(run, anchorRun, beforeRun) {
   console.log(
     `${run.variant.padEnd(11)} ${run.subject.padEnd(8)} ${run.profile.padEnd(9)} heard ${r.heardOf} (${ratio(r.heard, a.heard)})  ` +
       `mouth→ear p50 ${f(r.p50)} ms (${ratio(r.p50, a.p50)}), p95 ${f(r.p95)} ms (${ratio(r.p95, a.p95)})  ` +
-      `concealed ${pct(r.concealed, 2)} (anchor ${pct(a.concealed, 2)}${versusBefore})  ` +
+      `concealed ${pct(r.concealed, 2)} (anchor ${pct(a.concealed, 2)}${versusBefore}; not silent ${pct(r.audible, 2)})  ` +
       `jitter buffer ${f(r.jitterBufferMs)} ms (${ratio(r.jitterBufferMs, a.jitterBufferMs)})  ` +
       `talker ${f(r.kbps, 1)} kbit/s${b ? ` (${ratio(r.kbps, b.kbps)} before)` : ''}  ` +
-      `[loss at listener ${pct(r.lossAtListener)}, NACKs ${r.nacks}, ${r.codecs}${shaped(run.tallies)}; load ${run.load}]`,
+      `[listener received ${f(r.receivedKbps, 1)} kbit/s, loss at listener ${pct(r.lossAtListener)}, NACKs ${r.nacks}, ${r.codecs}${shaped(run.tallies)}; load ${run.load}]`,
   );
 }

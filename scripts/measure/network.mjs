@@ -24,7 +24,6 @@ const variants = {
   red2: { about: 'talker sends RED with 2 redundant frames', talker: trial('WebRTC-Audio-Red-For-Opus/Enabled-2/') },
   red3: { about: 'talker sends RED with 3 redundant frames', talker: trial('WebRTC-Audio-Red-For-Opus/Enabled-3/') },
   nored: { about: 'talker without RED (publish option red: false)', publish: { red: false } },
-  listenerred: { about: "listener's engine with the RED trial forced on", listener: trial('WebRTC-Audio-Red-For-Opus/Enabled/') },
   jb80: { about: 'listener jitter-buffer target 80 ms', receiver: { jitterBufferTarget: 80, playoutDelayHint: 0.08 } },
 };
 

@@ -72,6 +72,10 @@ async function hostTalker(group, pagesUrl, flags, subject) {
   await sleep(500);
   await page.waitFor(`document.readyState === 'complete'`, 60_000);
   await page.evaluate(`import(${JSON.stringify(`${pagesUrl}/talker.js`)}).then(() => true)`);
+  // A click gives the page the user activation its audio context needs to start.
+  for (const type of ['mousePressed', 'mouseReleased']) {
+    await page.send('Input.dispatchMouseEvent', { type, x: 2, y: 2, button: 'left', clickCount: 1 });
+  }
   return { evaluate: (expression) => page.evaluate(expression), close: () => (page.close(), group.stop(child)) };
 }
 

@@ -54,9 +54,11 @@
     jitterBufferDelayS: 'jitterBufferDelay',
     emitted: 'jitterBufferEmittedCount',
     concealed: 'concealedSamples',
+    silentConcealed: 'silentConcealedSamples',
     samples: 'totalSamplesReceived',
     packetsLost: 'packetsLost',
     packetsReceived: 'packetsReceived',
+    bytesReceived: 'bytesReceived',
     nacks: 'nackCount',
     fecPackets: 'fecPacketsReceived',
   };

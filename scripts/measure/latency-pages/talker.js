@@ -46,6 +46,9 @@ window.talkerStats = async () => {
   const pc = state.room.engine.pcManager?.publisher?.pc ?? state.room.engine.publisher?.pc;
   const out = { rttS: null, targetBitrate: null, bytesSent: 0, packetsSent: 0, codec: null, at: performance.now() };
   if (!pc) return out;
+  // The first codec of the audio sender's parameters is the one it sends (audio/red when RED is on).
+  const sender = pc.getSenders().find((x) => x.track?.kind === 'audio');
+  out.codec = sender?.getParameters().codecs?.[0]?.mimeType ?? null;
   const report = await pc.getStats();
   report.forEach((s) => {
     if (s.type === 'candidate-pair' && s.nominated && s.currentRoundTripTime !== undefined) out.rttS = s.currentRoundTripTime;
@@ -53,7 +56,6 @@ window.talkerStats = async () => {
       out.targetBitrate = s.targetBitrate ?? null;
       out.bytesSent += s.bytesSent ?? 0;
       out.packetsSent += s.packetsSent ?? 0;
-      out.codec = report.get(s.codecId)?.mimeType ?? out.codec;
     }
   });
   return out;
