@@ -5,12 +5,9 @@
 // Per listener and receiver setting: p50/p95 render-to-render and to the ear (plus the context's
 // output latency), the mean jitter-buffer delay and RTT from getStats, and "entering range →
 // audible" (from the position change to the first sample at the ear).
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import http from 'node:http';
-import path from 'node:path';
-import { root, sleep } from './startup-lib.mjs';
-import { Group, call, base, loadAverage, openClient, percentile, remoteVoicesExpression, signIn, startStack, subjectNamed, until } from './call-lib.mjs';
+import { sleep } from './startup-lib.mjs';
+import { Group, base, call, loadAverage, openClient, percentile, remoteVoicesExpression, signIn, startStack, subjectNamed, until } from './call-lib.mjs';
+import { bringTalkerNear, place, playBursts, probeSource, servePages, startTalker, stayOnline } from './voice-probe.mjs';
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -31,109 +28,33 @@ if (!(bursts > 0) || order.some((s) => !s) || variants.some((v) => !receiverSett
   process.exit(2);
 }
 
-const pages = path.join(root, 'scripts/measure/latency-pages');
-const files = {
-  '/talker.html': [path.join(pages, 'talker.html'), 'text/html'],
-  '/talker.js': [path.join(pages, 'talker.js'), 'text/javascript'],
-  '/onset-processor.js': [path.join(pages, 'onset-processor.js'), 'text/javascript'],
-  '/livekit-client.esm.mjs': [path.join(root, 'web/node_modules/livekit-client/dist/livekit-client.esm.mjs'), 'text/javascript'],
-};
-const server = http.createServer((req, res) => {
-  const file = files[req.url.split('?')[0]];
-  if (!file) return res.writeHead(404).end();
-  res.setHeader('Content-Type', file[1]);
-  res.end(readFileSync(file[0]));
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const pagesUrl = `http://127.0.0.1:${server.address().port}`;
-
+const pagesServer = await servePages();
 const group = new Group();
-const stopEverything = () => (group.stopAll(), server.close());
+const stopEverything = () => (group.stopAll(), pagesServer.close());
 for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => (stopEverything(), process.exit(130)));
 
-/** Keeps a world stream open for `account`, so the backend counts it as online. */
-function stayOnline(account) {
-  const controller = new AbortController();
-  void fetch(`${base}/world/stream`, { headers: { Authorization: `Bearer ${account.token}` }, signal: controller.signal })
-    .then(async (res) => {
-      for await (const _ of res.body) {
-      }
-    })
-    .catch(() => undefined);
-  return () => controller.abort();
-}
-
-async function startTalker(account) {
-  const { chromium } = createRequire(path.join(root, 'web/package.json'))('playwright-core');
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required', '--disable-features=WebRtcHideLocalIpsWithMdns'],
-  });
-  const page = await browser.newPage();
-  await page.goto(`${pagesUrl}/talker.html`, { timeout: 180_000 });
-  const voice = await call('POST', '/voice/token', undefined, account.token);
-  await page.evaluate(([url, token]) => window.startTalker(url, token, {}), [voice.url, voice.token]);
-  return { browser, page };
-}
-
-const place = (steamId, metres, from) =>
-  call('POST', '/control/place', { steam_id: steamId, position: { x: from.x + metres * 100, y: from.y, z: from.z } });
-
-/** Pairs each listener onset with the last burst that entered the track before it (within 1 s). */
-function pair(mouths, ears) {
-  const out = [];
-  for (const ear of ears) {
-    const mouth = mouths.filter((m) => m <= ear.wall && ear.wall - m < 1000).at(-1);
-    if (mouth !== undefined) out.push({ render: ear.wall - mouth, ear: ear.wall + ear.outputLatencyMs - mouth });
-  }
-  return out;
-}
-
 async function measure(subject, variant, listener, talker, talkerAccount) {
-  const probeSource = readFileSync(path.join(pages, 'listener-probe.js'), 'utf8')
-    .replace('__ONSET_PROCESSOR_SOURCE__', JSON.stringify(readFileSync(path.join(pages, 'onset-processor.js'), 'utf8')))
-    .replace('__PROBE_SETTINGS__', JSON.stringify({ ...receiverSettings[variant], onset: { threshold: 0.01, quietMs: 150 } }));
   const { child, page } = await openClient(group, subject, listener, {
     flags: extraFlags,
     beforeLoad: async (p) => {
       await p.send('Page.enable');
       await p.send('Page.setBypassCSP', { enabled: true });
-      await p.send('Page.addScriptToEvaluateOnNewDocument', { source: probeSource });
+      await p.send('Page.addScriptToEvaluateOnNewDocument', { source: probeSource(receiverSettings[variant]) });
     },
   });
   try {
-    const me = (await call('GET', '/control/state')).players.find((p) => p.steam_id === listener.steamId).position;
-    await place(talkerAccount.steamId, 5, me);
-    await page.waitFor(`${remoteVoicesExpression} >= 1`, 30_000);
-    await talker.evaluate(() => window.gateOpen(true));
-    await page.waitFor(`window.__probe.onsets.length > 0`, 30_000).catch(async (err) => {
-      const probe = await page.evaluate(`JSON.stringify({ probe: typeof window.__probe, errors: window.__probe?.errors, pcs: window.__probe?.pcs.length })`);
-      throw new Error(`${err.message.split(';')[0]}; probe ${probe}`);
-    });
-    await talker.evaluate(() => window.gateOpen(false));
-    await sleep(1000);
-    const statsBefore = await page.evaluate('window.__probe.stats()');
-    await page.evaluate('window.__probe.onsets.length = 0');
-    await talker.evaluate(() => (window.talker.mouths.length = 0));
-    for (let i = 0; i < bursts; i++) {
-      await talker.evaluate(() => window.burst(120));
-      await sleep(450 + Math.random() * 200);
-    }
-    await sleep(1000);
-    const ears = await page.evaluate('window.__probe.onsets');
-    const mouths = await talker.evaluate(() => window.talker.mouths);
-    const statsAfter = await page.evaluate('window.__probe.stats()');
-    const talkerStats = await talker.evaluate(() => window.talkerStats());
-    const pairs = pair(mouths, ears);
+    const me = await bringTalkerNear(page, talker, listener, talkerAccount);
+    const { pairs, before, after } = await playBursts(page, talker, bursts);
+    const [statsBefore, statsAfter, talkerStats] = [before.listener, after.listener, after.talker];
 
     // Entering: from 200 m (not subscribed) to 50 m with the talker speaking all along. Voices
     // fall silent at 100 m, so the new place must be well inside to be heard at all.
     const entering = [];
     for (let i = 0; i < entries; i++) {
-      await talker.evaluate(() => window.gateOpen(false));
+      await talker.evaluate('window.gateOpen(false)');
       await place(talkerAccount.steamId, 200, me);
       await page.waitFor(`${remoteVoicesExpression} === 0`, 30_000).catch(() => undefined);
-      await talker.evaluate(() => window.gateOpen(true));
+      await talker.evaluate('window.gateOpen(true)');
       await sleep(300);
       await page.evaluate('window.__probe.onsets.length = 0');
       const t0 = Date.now();
@@ -146,7 +67,7 @@ async function measure(subject, variant, listener, talker, talkerAccount) {
       ).catch(() => null);
       if (first) entering.push(first.wall + first.outputLatencyMs - t0);
     }
-    await talker.evaluate(() => window.gateOpen(false));
+    await talker.evaluate('window.gateOpen(false)');
     return { subject: subject.name, variant, bursts, pairs, statsBefore, statsAfter, talkerStats, entering, load: loadAverage() };
   } finally {
     page.close();
@@ -177,14 +98,14 @@ try {
   const listener = await signIn('Messung Mara');
   const talkerAccount = await signIn('Messung Tala');
   const offline = stayOnline(talkerAccount);
-  const { browser, page: talker } = await startTalker(talkerAccount);
+  const talker = await startTalker(group, pagesServer.url, talkerAccount);
   try {
     for (const variant of variants) {
       for (const subject of order) report(await measure(subject, variant, listener, talker, talkerAccount));
     }
   } finally {
     offline();
-    await browser.close();
+    await talker.close();
   }
 } finally {
   stopEverything();

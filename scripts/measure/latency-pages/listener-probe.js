@@ -48,21 +48,43 @@
   };
   window.RTCPeerConnection.prototype = Native.prototype;
   Object.setPrototypeOf(window.RTCPeerConnection, Native);
+  // Chromium 102 (the host's engine) keeps the concealment and jitter-buffer counters on the
+  // inbound stream's "track" statistics (by trackId); later ones on inbound-rtp itself.
+  const counters = {
+    jitterBufferDelayS: 'jitterBufferDelay',
+    emitted: 'jitterBufferEmittedCount',
+    concealed: 'concealedSamples',
+    silentConcealed: 'silentConcealedSamples',
+    samples: 'totalSamplesReceived',
+    packetsLost: 'packetsLost',
+    packetsReceived: 'packetsReceived',
+    bytesReceived: 'bytesReceived',
+    nacks: 'nackCount',
+    fecPackets: 'fecPacketsReceived',
+  };
+  const addInbound = (out, s, report) => {
+    const track = s.trackId ? report.get(s.trackId) : undefined;
+    for (const [key, field] of Object.entries(counters)) out[key] += s[field] ?? track?.[field] ?? 0;
+    const codec = report.get(s.codecId)?.mimeType;
+    if (codec && !out.codecs.includes(codec)) out.codecs.push(codec);
+  };
+  /** Local UDP ports of the candidate pairs in use, to steer the shaper at this listener alone. */
+  const addPorts = (out, s, report) => {
+    if (s.type !== 'candidate-pair' || !(s.nominated || s.state === 'succeeded')) return;
+    const local = report.get(s.localCandidateId);
+    if (local && local.protocol === 'udp' && !out.ports.includes(local.port)) out.ports.push(local.port);
+  };
   /** Sums of the inbound audio and transport figures over every connection so far. */
   probe.stats = async () => {
-    const out = { jitterBufferDelayS: 0, emitted: 0, rttS: null, packetsLost: 0, concealed: 0, samples: 0, hints: [] };
+    const out = { rttS: null, hints: [], codecs: [], ports: [], at: performance.now() };
+    for (const key of Object.keys(counters)) out[key] = 0;
     for (const pc of probe.pcs) {
       if (pc.connectionState === 'closed') continue;
       for (const r of pc.getReceivers()) if ('playoutDelayHint' in r) out.hints.push(r.playoutDelayHint ?? null);
       const report = await pc.getStats();
       report.forEach((s) => {
-        if (s.type === 'inbound-rtp' && s.kind === 'audio') {
-          out.jitterBufferDelayS += s.jitterBufferDelay ?? 0;
-          out.emitted += s.jitterBufferEmittedCount ?? 0;
-          out.packetsLost += s.packetsLost ?? 0;
-          out.concealed += s.concealedSamples ?? 0;
-          out.samples += s.totalSamplesReceived ?? 0;
-        }
+        if (s.type === 'inbound-rtp' && s.kind === 'audio') addInbound(out, s, report);
+        addPorts(out, s, report);
         if (s.type === 'candidate-pair' && s.nominated && s.currentRoundTripTime !== undefined) out.rttS = s.currentRoundTripTime;
       });
     }

@@ -10,7 +10,8 @@ let gate;
 window.startTalker = async (url, token, publishOptions) => {
   ctx = new AudioContext({ latencyHint: 'interactive' });
   await ctx.resume();
-  await ctx.audioWorklet.addModule('./onset-processor.js');
+  // Beside the module, not the document: in the host the module is imported into the app's page.
+  await ctx.audioWorklet.addModule(new URL('./onset-processor.js', import.meta.url).href);
   const probe = new AudioWorkletNode(ctx, 'onset-probe', { numberOfOutputs: 0, processorOptions: { threshold: 0.05, quietMs: 150 } });
   probe.port.onmessage = (e) => state.mouths.push(e.data.wall);
   const tone = ctx.createOscillator();
@@ -40,13 +41,22 @@ window.burst = (ms) => {
 
 window.gateOpen = (open) => gate.gain.setValueAtTime(open ? 0.5 : 0, ctx.currentTime);
 
+/** RTT, target bitrate, bytes and packets sent and the codec of the published audio so far. */
 window.talkerStats = async () => {
   const pc = state.room.engine.pcManager?.publisher?.pc ?? state.room.engine.publisher?.pc;
-  const out = { rttS: null, targetBitrate: null };
+  const out = { rttS: null, targetBitrate: null, bytesSent: 0, packetsSent: 0, codec: null, at: performance.now() };
   if (!pc) return out;
-  (await pc.getStats()).forEach((s) => {
+  // The first codec of the audio sender's parameters is the one it sends (audio/red when RED is on).
+  const sender = pc.getSenders().find((x) => x.track?.kind === 'audio');
+  out.codec = sender?.getParameters().codecs?.[0]?.mimeType ?? null;
+  const report = await pc.getStats();
+  report.forEach((s) => {
     if (s.type === 'candidate-pair' && s.nominated && s.currentRoundTripTime !== undefined) out.rttS = s.currentRoundTripTime;
-    if (s.type === 'outbound-rtp' && s.kind === 'audio') out.targetBitrate = s.targetBitrate ?? null;
+    if (s.type === 'outbound-rtp' && s.kind === 'audio') {
+      out.targetBitrate = s.targetBitrate ?? null;
+      out.bytesSent += s.bytesSent ?? 0;
+      out.packetsSent += s.packetsSent ?? 0;
+    }
   });
   return out;
 };
