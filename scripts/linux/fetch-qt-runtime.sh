@@ -2,10 +2,11 @@
 # scripts/linux/fetch-qt-runtime.sh — downloads the Qt runtime wheels pinned in config/qt-runtime.json,
 # checks each against its pinned sha256 before anything is unpacked, and unpacks them into
 #   $BRAKMOOR_CACHE/qt-runtime/<qt version>/Qt6   (BRAKMOOR_CACHE defaults to build/cache; never in git)
+# BRAKMOOR_QT_RUNTIME_PINS names another pin file (the test step checks the refusal of a bad wheel).
 # Prints that Qt6 folder. A cache whose wheels still match the pins is reused without a download.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-pins="$root/config/qt-runtime.json"
+pins="${BRAKMOOR_QT_RUNTIME_PINS:-$root/config/qt-runtime.json}"
 cache="${BRAKMOOR_CACHE:-$root/build/cache}"
 
 # One line per wheel: file, url, sha256.
