@@ -1,7 +1,8 @@
 ; The Windows installer of Brakmoor Voice: per user, no administrator rights.
 ; Built by scripts/windows/build-installer.sh, which defines VERSION, STAGE_DIR (the staged program
 ; folder), FILES_NSH / UNFILES_NSH (the generated install and removal lists for that folder),
-; ESTIMATED_SIZE_KB and OUT_FILE.
+; ESTIMATED_SIZE_KB, OUT_FILE and ICON_FILE (the program icon the host build rendered,
+; brakmoor-voice.ico).
 ;
 ; Switches, as the program's updater hands them over:
 ;   /S        silent            /P  passive (progress only, no questions)
@@ -34,12 +35,15 @@ SetCompressor /SOLID lzma
 !insertmacro RequireDefine FILES_NSH
 !insertmacro RequireDefine UNFILES_NSH
 !insertmacro RequireDefine OUT_FILE
+!insertmacro RequireDefine ICON_FILE
 !ifndef ESTIMATED_SIZE_KB
   !define ESTIMATED_SIZE_KB 0
 !endif
 
 Name "${APP_NAME}"
 OutFile "${OUT_FILE}"
+Icon "${ICON_FILE}"
+UninstallIcon "${ICON_FILE}"
 InstallDir "$LOCALAPPDATA\Programs\${APP_NAME}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails show

@@ -90,7 +90,9 @@ std::vector<Entry> collect(const fs::path& dist) {
     for (const auto& item : fs::recursive_directory_iterator(dist)) {
         if (!item.is_regular_file()) continue;
         Entry e;
-        e.path = "/" + fs::relative(item.path(), dist).generic_string();
+        // Appended rather than "/" + relative: GCC 12 at -O3 warns falsely (-Wrestrict) on that.
+        e.path = "/";
+        e.path += fs::relative(item.path(), dist).generic_string();
         e.plain = read_file(item.path());
         e.packed = brotli(e.plain);
         entries.push_back(std::move(e));

@@ -1,14 +1,21 @@
 #!/usr/bin/env node
 // Cold start to page-load-finished and memory (PSS of the whole process tree) of the desktop host,
 // against Debian's `chromium --app` showing the same built page, in the same run. Needs DISPLAY.
-// Usage: node scripts/measure/host-startup.mjs [trials=5]
+// Usage: node scripts/measure/host-startup.mjs [trials=5] [NAME=HOST_BINARY ...]
+// Each NAME=HOST_BINARY adds another build of the host (e.g. the Linux bundle's launcher) to the run.
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { coldStart, median, pssMiB, root, serveDist, sleep, subjects } from './startup-lib.mjs';
 
 const trials = Number(process.argv[2] ?? 5);
 const site = await serveDist(path.join(root, 'web/dist'));
-const compared = subjects(site.url);
+const extraHosts = process.argv.slice(3).map((arg) => {
+  const match = /^([\w-]+)=(.+)$/.exec(arg);
+  if (!match) throw new Error(`not NAME=HOST_BINARY: ${arg}`);
+  const binary = path.resolve(match[2]);
+  return { name: match[1], command: (p, home) => [binary, [], { QTWEBENGINE_REMOTE_DEBUGGING: String(p), XDG_DATA_HOME: home }] };
+});
+const compared = [...subjects(site.url), ...extraHosts];
 const results = new Map(compared.map((s) => [s.name, []]));
 for (let i = 0; i < trials; i++) {
   for (const subject of compared) {

@@ -31,5 +31,12 @@ version_resource() {
   [[ -n "$want" && "$got" == "$want" ]] || { echo "resource: '$got', project: '$want'"; return 1; }
 }
 check "the version resource carries the project version" version_resource
+# The executable carries the program icon the build rendered from the SVG, at every size.
+icon_resource() {
+  local got
+  got="$("$WINE" "$build/windows/version_resource_probe.exe" icon | tr -d '\r')"
+  [[ "$got" == "16 24 32 48 64 128 256" ]] || { echo "icon sizes: '$got'"; return 1; }
+}
+check "the executable carries the program icon at every size" icon_resource
 
 with_checks "$GTEST_PASS passed, $GTEST_FAIL failed"

@@ -3,6 +3,8 @@
 # folder, which must hold brakmoor-voice.exe and whatever it needs beside it.
 #   scripts/windows/build-installer.sh STAGE_DIR OUT_FILE [VERSION]
 # VERSION defaults to the project version in host/CMakeLists.txt, the one place it is kept.
+# ICON_FILE names the program icon the host build rendered (build/<preset>/icons/brakmoor-voice.ico);
+# unset, it is rendered here from the SVG (scripts/render-icons.sh).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 stage="$(realpath "$1")"
@@ -37,9 +39,17 @@ win_rel() { tr '/' '\\' <<<"$1"; }
   done < <(find "$stage" -mindepth 1 -type d -print0 | sort -rz)
 } >"$work/unfiles.nsh"
 
+icon="${ICON_FILE:-}"
+if [[ -z "$icon" ]]; then
+  "$root/scripts/render-icons.sh" "$root/host/shell/icons/brakmoor-voice.svg" "$work/icons"
+  icon="$work/icons/brakmoor-voice.ico"
+fi
+icon="$(realpath "$icon")"
+
 size_kb="$(du -sk "$stage" | cut -f1)"
 mkdir -p "$(dirname "$out")"
 makensis -V2 -INPUTCHARSET UTF8 \
   -DVERSION="$version" -DSTAGE_DIR="$stage" -DFILES_NSH="$work/files.nsh" \
   -DUNFILES_NSH="$work/unfiles.nsh" -DESTIMATED_SIZE_KB="$size_kb" -DOUT_FILE="$out" \
+  -DICON_FILE="$icon" \
   "$root/installer/brakmoor.nsi"

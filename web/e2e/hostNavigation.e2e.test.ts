@@ -1,33 +1,14 @@
-import { chmodSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import {
   freshDataHome,
   invokeExpression,
+  recordingOpener,
   startHost,
   stopHost,
   type RunningHost,
 } from './hostProcess';
-
-/**
- * A stand-in for the system's URL opener, first on PATH: it writes down every address the host
- * hands to the default browser, so nothing real opens.
- */
-function recordingOpener(): { binDir: string; opened: () => string[] } {
-  const binDir = mkdtempSync(path.join(tmpdir(), 'brakmoor-opener-'));
-  const log = path.join(binDir, 'opened.txt');
-  writeFileSync(log, '');
-  const script = path.join(binDir, 'xdg-open');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
-  chmodSync(script, 0o755);
-  return {
-    binDir,
-    opened: () => readFileSync(log, 'utf8').split('\n').filter(Boolean),
-  };
-}
 
 describe('the window never leaves the app', () => {
   let host: RunningHost;

@@ -1,5 +1,5 @@
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync } from 'node:fs';
+import { chmodSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { CdpPage } from './cdp';
@@ -79,4 +79,21 @@ export async function clickButton(host: RunningHost, label: string): Promise<voi
   for (const type of ['mousePressed', 'mouseReleased']) {
     await host.page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
   }
+}
+
+/**
+ * A stand-in for the system's URL opener, first on PATH: it writes down every address the host
+ * hands to the default browser, so nothing real opens.
+ */
+export function recordingOpener(): { binDir: string; opened: () => string[] } {
+  const binDir = mkdtempSync(path.join(tmpdir(), 'brakmoor-opener-'));
+  const log = path.join(binDir, 'opened.txt');
+  writeFileSync(log, '');
+  const script = path.join(binDir, 'xdg-open');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  return {
+    binDir,
+    opened: () => readFileSync(log, 'utf8').split('\n').filter(Boolean),
+  };
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_description.h"
+#include "app_icon.h"
 #include "asset_scheme.h"
 #include "brakmoor/event_hub.h"
 #include "brakmoor/host_commands.h"
@@ -203,6 +204,9 @@ int run_shell(const AppDescription& description, const QStringList& arguments) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(identity::product_name.data()));
     QApplication::setApplicationVersion(QString::fromUtf8(identity::version.data()));
+    QApplication::setWindowIcon(app_icon());
+    // Lets the desktop match the window to the installed brakmoor-voice.desktop entry.
+    QApplication::setDesktopFileName(QStringLiteral("brakmoor-voice"));
 
     SingleInstance instance(instance_key(data_folder()));
     if (auto code = claim_single_instance(instance)) return *code;

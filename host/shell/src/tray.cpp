@@ -4,11 +4,10 @@
 #include <QColor>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
-#include <QPen>
-#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QWidget>
+
+#include "app_icon.h"
 
 namespace brakmoor {
 namespace {
@@ -25,21 +24,9 @@ QColor presence_colour(VoicePresence presence) {
     return QColor(0x8a, 0xa3, 0x96);
 }
 
-// Drawn rather than shipped: a dot in the state's colour, struck through while muted.
+// The program icon with the voice state as a badge, struck through while muted.
 QIcon state_icon(const TrayState& state) {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x0c, 0x12, 0x10), 4));
-    painter.setBrush(presence_colour(state.presence));
-    painter.drawEllipse(6, 6, 52, 52);
-    if (state.muted) {
-        painter.setPen(QPen(QColor(0xf8, 0x71, 0x71), 8, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(14, 14, 50, 50);
-    }
-    painter.end();
-    return QIcon(pixmap);
+    return badged_app_icon(presence_colour(state.presence), state.muted);
 }
 
 }  // namespace
