@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QMetaObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QUrl>
 
 namespace brakmoor {
@@ -16,7 +17,20 @@ bool QtShellServices::open_in_browser(const std::string& url) {
 
 void QtShellServices::restart_process() {
     if (before_restart_) before_restart_();
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments_);
+    if (launcher_.isEmpty()) {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments_);
+    } else {
+        // The launcher waits for this process to end: only one program runs at a time, and a new
+        // version is judged by its own start alone.
+        QProcess launcher;
+        launcher.setProgram(launcher_);
+        launcher.setArguments(arguments_);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BRAKMOOR_WAIT_PID"),
+                           QString::number(QCoreApplication::applicationPid()));
+        launcher.setProcessEnvironment(environment);
+        launcher.startDetached();
+    }
     exit_process(0);
 }
 
