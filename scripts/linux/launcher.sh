@@ -19,11 +19,18 @@ set -u
 root=$(cd -- "$(dirname -- "$0")" && pwd -P) || exit 1
 program=bin/brakmoor-voice
 
+# alive PID — true while that process runs (an ended one nobody has reaped yet does not count).
+alive() {
+  kill -0 "$1" 2>/dev/null || return 1
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
+  [ "$state" != Z ]
+}
+
 # wait_for_pid PID — until that process has ended, for at most about a minute.
 wait_for_pid() {
   case $1 in '' | *[!0-9]*) return 0 ;; esac
   waited=0
-  while kill -0 "$1" 2>/dev/null && [ "$waited" -lt 300 ]; do
+  while alive "$1" && [ "$waited" -lt 300 ]; do
     sleep 0.2 2>/dev/null || sleep 1
     waited=$((waited + 1))
   done

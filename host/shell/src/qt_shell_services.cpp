@@ -4,8 +4,13 @@
 #include <QDesktopServices>
 #include <QMetaObject>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QUrl>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "update/detached_start.h"
 
 namespace brakmoor {
 
@@ -17,21 +22,26 @@ bool QtShellServices::open_in_browser(const std::string& url) {
 
 void QtShellServices::restart_process() {
     if (before_restart_) before_restart_();
-    if (launcher_.isEmpty()) {
+    if (launcher_.isEmpty() || !start_launcher()) {
         QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments_);
-    } else {
-        // The launcher waits for this process to end: only one program runs at a time, and a new
-        // version is judged by its own start alone.
-        QProcess launcher;
-        launcher.setProgram(launcher_);
-        launcher.setArguments(arguments_);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("BRAKMOOR_WAIT_PID"),
-                           QString::number(QCoreApplication::applicationPid()));
-        launcher.setProcessEnvironment(environment);
-        launcher.startDetached();
     }
     exit_process(0);
+}
+
+bool QtShellServices::start_launcher() const {
+    std::vector<std::string> arguments;
+    for (const QString& argument : arguments_) arguments.push_back(argument.toStdString());
+    // The launcher waits for this process to end: only one program runs at a time, and a new
+    // version is judged by its own start alone.
+    const std::string wait_for =
+        "BRAKMOOR_WAIT_PID=" + std::to_string(QCoreApplication::applicationPid());
+    try {
+        update::start_detached(launcher_.toStdString(), arguments, {wait_for});
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "could not restart through the launcher: %s\n", e.what());
+        return false;
+    }
 }
 
 void QtShellServices::exit_process(int code) {

@@ -21,6 +21,8 @@ class QtShellServices : public ShellServices {
     void restart_through(QString launcher) { launcher_ = std::move(launcher); }
 
   private:
+    bool start_launcher() const;
+
     QStringList arguments_;  // the program's own arguments, handed on when it restarts
     std::function<void()> before_restart_;
     QString launcher_;

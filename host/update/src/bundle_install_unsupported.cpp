@@ -1,4 +1,5 @@
 #include "update/bundle_install.h"
+#include "update/detached_start.h"
 #include "update/error.h"
 
 namespace update {
@@ -16,6 +17,11 @@ void confirm_bundle_start(const BundleInstall&) { throw UpdateError(unsupported)
 
 std::optional<std::string> current_bundle_version(const std::filesystem::path&) {
     return std::nullopt;
+}
+
+void start_detached(const std::filesystem::path&, const std::vector<std::string>&,
+                    const std::vector<std::string>&) {
+    throw UpdateError(unsupported);
 }
 
 }  // namespace update

@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <thread>
 
 #include "support/fake_install.h"
 #include "support/minisign_cli.h"
 #include "support/temp_folder.h"
+#include "update/detached_start.h"
+#include "update/error.h"
 
 extern char** environ;
 
@@ -159,6 +163,35 @@ TEST_F(Launcher, WaitsForTheProcessThatRestartedIt) {
     reaper.join();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_text(log), expected_run("0.1.7") + "wait=unset\n");
+}
+
+TEST(DetachedStart, HandsOnArgumentsAndEnvironmentButNoOtherDescriptor) {
+    TempFolder folder;
+    const fs::path log = folder.path() / "started.log";
+    const fs::path done = folder.path() / "done";
+    // A descriptor without close-on-exec, as a library of this program may leave one (a listening
+    // socket of the page's debugger kept the restarted program from opening its own).
+    const int file = ::open((folder.path() / "held").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::dup2(file, 77), 77);
+    const fs::path program = folder.path() / "program";
+    write_program(program, "#!/bin/sh\n{ for a in \"$@\"; do echo \"[$a]\"; done\n"
+                           "  echo \"wait=$BRAKMOOR_WAIT_PID home=${HOME:+set}\"\n"
+                           "  [ -e /proc/$$/fd/77 ] && echo inherited-77 || echo closed-77; } > '" +
+                               log.string() + "'\nmv '" + log.string() + "' '" + done.string() +
+                               "'\n");
+    update::start_detached(program, arguments, {"BRAKMOOR_WAIT_PID=42"});
+    ::close(77);
+    ::close(file);
+    for (int i = 0; i < 600 && !fs::exists(done); ++i) usleep(50 * 1000);
+    std::string expected;
+    for (const auto& argument : arguments) expected += "[" + argument + "]\n";
+    EXPECT_EQ(read_text(done), expected + "wait=42 home=set\nclosed-77\n");
+}
+
+TEST(DetachedStart, RefusesAProgramThatCannotRun) {
+    TempFolder folder;
+    EXPECT_THROW(update::start_detached(folder.path() / "missing", {}, {}), UpdateError);
 }
 
 }  // namespace
