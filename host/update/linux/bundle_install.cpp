@@ -55,7 +55,7 @@ void clear_earlier_copy(const fs::path& folder) {
 fs::path unpack_beside(const BundleInstall& bundle, const std::string& version,
                        std::span<const std::uint8_t> tarball, const TarLimits& limits) {
     const fs::path versions = bundle.root / bundle_versions;
-    const fs::path folder = versions / version;
+    fs::path folder = versions / version;
     clear_earlier_copy(folder);
     PrivateFolder partial(versions, version + std::string(partial_marker));
     unpack_release_tarball(tarball, version, partial.path(), limits);

@@ -121,7 +121,7 @@ class Unpacker {
         UniqueFd file(
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file.get() < 0) fail_on("could not create", path);
-        std::array<std::uint8_t, 64 * 1024> buffer{};
+        std::array<std::uint8_t, std::size_t{64} * 1024> buffer{};
         while (true) {
             const la_ssize_t n = archive_read_data(reader_, buffer.data(), buffer.size());
             if (n < 0) damaged(reader_);

@@ -7,7 +7,6 @@
 #include <functional>
 
 #include "support/fake_install.h"
-#include "support/minisign_cli.h"
 #include "support/tar_builder.h"
 #include "support/temp_folder.h"
 #include "update/error.h"
@@ -18,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::add_release;
 using testing_support::make_fake_install;
-using testing_support::read_text;
 using testing_support::snapshot;
 using testing_support::TarBuilder;
 using testing_support::TempFolder;

@@ -1,12 +1,11 @@
 // The launcher script of the Linux release install (scripts/linux/launcher.sh), run for real on
 // an install whose versions are small shell programs that write down how they were started.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <thread>
 
@@ -70,11 +69,13 @@ class Launcher : public testing::Test {
         std::vector<std::string> args = {(root / "brakmoor-voice").string()};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> env(extra_env);
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         std::vector<char*> envp;
+        envp.reserve(env.size() + 1);
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         pid_t pid = 0;
@@ -175,11 +176,11 @@ TEST(DetachedStart, HandsOnArgumentsAndEnvironmentButNoOtherDescriptor) {
     ASSERT_GE(file, 0);
     ASSERT_EQ(::dup2(file, 77), 77);
     const fs::path program = folder.path() / "program";
-    write_program(program, "#!/bin/sh\n{ for a in \"$@\"; do echo \"[$a]\"; done\n"
-                           "  echo \"wait=$BRAKMOOR_WAIT_PID home=${HOME:+set}\"\n"
-                           "  [ -e /proc/$$/fd/77 ] && echo inherited-77 || echo closed-77; } > '" +
-                               log.string() + "'\nmv '" + log.string() + "' '" + done.string() +
-                               "'\n");
+    write_program(program,
+                  "#!/bin/sh\n{ for a in \"$@\"; do echo \"[$a]\"; done\n"
+                  "  echo \"wait=$BRAKMOOR_WAIT_PID home=${HOME:+set}\"\n"
+                  "  [ -e /proc/$$/fd/77 ] && echo inherited-77 || echo closed-77; } > '" +
+                      log.string() + "'\nmv '" + log.string() + "' '" + done.string() + "'\n");
     update::start_detached(program, arguments, {"BRAKMOOR_WAIT_PID=42"});
     ::close(77);
     ::close(file);

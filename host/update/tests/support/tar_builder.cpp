@@ -64,7 +64,7 @@ TarBuilder& TarBuilder::file(const std::string& name, const std::string& content
 
 TarBuilder& TarBuilder::zeros(const std::string& name, std::uint64_t size) {
     add(name, AE_IFREG, 0644, size, "", false);
-    const std::vector<char> block(64 * 1024, '\0');
+    const std::vector<char> block(std::size_t{64} * 1024, '\0');
     for (std::uint64_t left = size; left > 0;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
         if (archive_write_data(writer_, block.data(), n) < 0) require(ARCHIVE_FATAL, writer_);
