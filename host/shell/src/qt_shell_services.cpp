@@ -29,13 +29,14 @@ void QtShellServices::restart_process() {
 }
 
 bool QtShellServices::start_launcher() const {
-    std::vector<std::string> arguments;
-    for (const QString& argument : arguments_) arguments.push_back(argument.toStdString());
-    // The launcher waits for this process to end: only one program runs at a time, and a new
-    // version is judged by its own start alone.
-    const std::string wait_for =
-        "BRAKMOOR_WAIT_PID=" + std::to_string(QCoreApplication::applicationPid());
     try {
+        std::vector<std::string> arguments;
+        arguments.reserve(static_cast<std::size_t>(arguments_.size()));
+        for (const QString& argument : arguments_) arguments.push_back(argument.toStdString());
+        // The launcher waits for this process to end: only one program runs at a time, and a new
+        // version is judged by its own start alone.
+        const std::string wait_for =
+            "BRAKMOOR_WAIT_PID=" + std::to_string(QCoreApplication::applicationPid());
         update::start_detached(launcher_.toStdString(), arguments, {wait_for});
         return true;
     } catch (const std::exception& e) {
