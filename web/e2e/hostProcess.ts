@@ -70,7 +70,7 @@ export const hasButton = (label: string) =>
   `[...document.querySelectorAll('button')].some((b) => b.textContent === ${JSON.stringify(label)})`;
 
 /** A real mouse click, so the page sees a user gesture (audio may start only after one). */
-export async function clickButton(host: RunningHost, label: string): Promise<void> {
+export async function clickButton(host: Pick<RunningHost, 'page'>, label: string): Promise<void> {
   const { x, y } = await host.page.evaluate<{ x: number; y: number }>(`(() => {
     const button = [...document.querySelectorAll('button')].find((b) => b.textContent === ${JSON.stringify(label)});
     const r = button.getBoundingClientRect();

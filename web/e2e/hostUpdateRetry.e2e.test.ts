@@ -57,7 +57,8 @@ describe('update banner when the update server comes back', () => {
 
     server = await startUpdateServer();
     await host.page.waitFor(`(${banner}).includes('Update 0.1.8 verfügbar')`, 60000);
-    // The Linux build cannot start an installer: one line with the download page, and it says why.
+    // A development build does not run out of a release install, so it cannot install: one line
+    // with the download page, and it says why.
     expect(await host.page.evaluate(banner)).toContain('Download-Seite öffnen');
     expect(
       await host.page.evaluate(`document.querySelector('.update-manual-text')?.title ?? ''`),

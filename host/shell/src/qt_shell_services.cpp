@@ -5,6 +5,12 @@
 #include <QMetaObject>
 #include <QProcess>
 #include <QUrl>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "update/detached_start.h"
 
 namespace brakmoor {
 
@@ -16,8 +22,27 @@ bool QtShellServices::open_in_browser(const std::string& url) {
 
 void QtShellServices::restart_process() {
     if (before_restart_) before_restart_();
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments_);
+    if (launcher_.isEmpty() || !start_launcher()) {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments_);
+    }
     exit_process(0);
+}
+
+bool QtShellServices::start_launcher() const {
+    try {
+        std::vector<std::string> arguments;
+        arguments.reserve(static_cast<std::size_t>(arguments_.size()));
+        for (const QString& argument : arguments_) arguments.push_back(argument.toStdString());
+        // The launcher waits for this process to end: only one program runs at a time, and a new
+        // version is judged by its own start alone.
+        const std::string wait_for =
+            "BRAKMOOR_WAIT_PID=" + std::to_string(QCoreApplication::applicationPid());
+        update::start_detached(launcher_.toStdString(), arguments, {wait_for});
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "could not restart through the launcher: %s\n", e.what());
+        return false;
+    }
 }
 
 void QtShellServices::exit_process(int code) {

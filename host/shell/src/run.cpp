@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QStringList>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "app_description.h"
 #include "app_icon.h"
+#include "app_page.h"
 #include "asset_scheme.h"
 #include "brakmoor/event_hub.h"
 #include "brakmoor/host_commands.h"
@@ -31,6 +33,7 @@
 #include "setup.h"
 #include "single_instance.h"
 #include "tray.h"
+#include "update/bundle_layout.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -104,12 +107,16 @@ std::unique_ptr<QWebEngineProfile> create_app_profile(const AppDescription& desc
 
 // What the page's commands reach; it is made before the window and outlives it.
 struct HostServices {
-    HostServices(const QStringList& arguments, SingleInstance& instance) : shell(arguments.mid(1)) {
+    HostServices(const QStringList& arguments, SingleInstance& instance)
+        : bundle(update::running_bundle_install()), shell(arguments.mid(1)) {
         shell.before_restart([&instance] { instance.release(); });
+        if (bundle) shell.restart_through(QString::fromStdString(bundle->launcher().string()));
         register_host_commands(router, events, shell, ptt);
         register_tray_command(router, tray_sink);
     }
 
+    // Set when this program runs out of a Linux release install, which it updates in place.
+    std::optional<update::BundleInstall> bundle;
     std::shared_ptr<PortRelay> relay = std::make_shared<PortRelay>();
     EventHub events{relay};
     PttWatch ptt{events};
@@ -162,9 +169,14 @@ std::optional<std::string> prepare_window(MainWindow& window, HostServices& host
     host.relay->attach(std::make_shared<BridgePagePort>(window.bridge()));
     std::vector<std::string> program_args;
     for (const QString& argument : arguments.mid(1)) program_args.push_back(argument.toStdString());
-    if (auto error =
-            run_setup_step(host.router, host.relay, description, std::move(program_args), host.ptt))
-        return error;
+    SetupOutcome setup = run_setup_step(host.router, host.relay, description,
+                                        std::move(program_args), host.ptt, host.bundle);
+    if (setup.error) return setup.error;
+    // A freshly updated version counts as started once its page is there.
+    QObject::connect(window.page(), &QWebEnginePage::loadFinished, &window,
+                     [&window, loaded = std::move(setup.page_loaded)](bool ok) {
+                         if (ok && loaded && is_app_origin(window.page()->url())) loaded();
+                     });
     keep_page_active(window.page());
     window.show();
     return std::nullopt;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "brakmoor/command_router.h"
 #include "brakmoor/event_hub.h"
 #include "brakmoor/push_to_talk.h"
+#include "update/bundle_layout.h"
 
 namespace brakmoor {
 
@@ -34,12 +36,18 @@ class PortRelay : public PagePort {
     std::shared_ptr<PagePort> port_;
 };
 
+struct SetupOutcome {
+    std::optional<std::string> error;   // what must stop the start
+    std::function<void()> page_loaded;  // to call each time the app's page has loaded
+};
+
 // Runs once before the event loop: registers the update service (which disarms `ptt` before an
-// installer replaces the program) and checks that every command has its handler. Returns the
-// error that must stop the start. `program_args` are the program's own arguments, handed on to an
-// installer.
-std::optional<std::string> run_setup_step(CommandRouter& router, std::shared_ptr<PagePort> port,
-                                          const AppDescription& description,
-                                          std::vector<std::string> program_args, PushToTalk& ptt);
+// installer replaces the program, and installs into `bundle` when the program runs out of a Linux
+// release install) and checks that every command has its handler. `program_args` are the
+// program's own arguments, handed on to an installer.
+SetupOutcome run_setup_step(CommandRouter& router, std::shared_ptr<PagePort> port,
+                            const AppDescription& description,
+                            std::vector<std::string> program_args, PushToTalk& ptt,
+                            std::optional<update::BundleInstall> bundle);
 
 }  // namespace brakmoor

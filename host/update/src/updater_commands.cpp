@@ -3,11 +3,13 @@
 #include <cstdlib>
 
 #include "brakmoor/page_channel.h"
+#include "update/bundle_install.h"
 #include "update/command_options.h"
 #include "update/download.h"
 #include "update/error.h"
 #include "update/hand_over.h"
 #include "update/installer_payload.h"
+#include "update/log.h"
 #include "update/resource_table.h"
 #include "update/task_queue.h"
 
@@ -17,13 +19,13 @@ namespace {
 using nlohmann::json;
 using namespace update;
 
-json check_result(long long rid, const FoundUpdate& found) {
+json check_result(long long rid, const FoundUpdate& found, bool installable) {
     json result = {{"rid", rid},
                    {"currentVersion", found.current_version},
                    {"version", found.version},
                    {"rawJson", found.raw_json},
-                   // Whether this build can install it, so the page never offers what fails.
-                   {"installable", hand_over_supported()}};
+                   // Whether this program can install it, so the page never offers what fails.
+                   {"installable", installable}};
     if (found.date) result["date"] = *found.date;
     if (found.body) result["body"] = *found.body;
     return result;
@@ -66,12 +68,13 @@ class Updater {
         auto found = check_for_update(config_, options, tasks_.cancelled());
         if (!found) return nullptr;
         auto update = std::make_shared<const FoundUpdate>(std::move(*found));
-        return check_result(resources_.add(update), *update);
+        return check_result(resources_.add(update), *update,
+                            options_.bundle.has_value() || hand_over_supported());
     }
 
-    std::shared_ptr<const DownloadedBytes> download(long long rid, long long channel_id,
+    std::shared_ptr<const DownloadedBytes> download(const FoundUpdate& found, long long channel_id,
                                                     const std::optional<RequestOptions>& request) {
-        FoundUpdate update = *resources_.get<FoundUpdate>(rid);
+        FoundUpdate update = found;
         if (request) update.request = *request;
         auto channel = std::make_shared<PageChannel>(port_, channel_id);
         return std::make_shared<const DownloadedBytes>(
@@ -82,11 +85,35 @@ class Updater {
     std::shared_ptr<const DownloadedBytes> bytes(long long rid) {
         return resources_.get<DownloadedBytes>(rid);
     }
-    void require_update(long long rid) { resources_.get<FoundUpdate>(rid); }
+    std::shared_ptr<const FoundUpdate> update(long long rid) {
+        return resources_.get<FoundUpdate>(rid);
+    }
     bool close(long long rid) { return resources_.close(rid); }
 
+    // In a Linux release install the new version goes beside the running one and the page then
+    // asks for the restart; elsewhere the Windows installer takes over and this process ends.
+    json install(const FoundUpdate& update, const DownloadedBytes& bytes) {
+        if (options_.bundle) {
+            install_bundle_release(*options_.bundle, update.version, bytes, options_.tar_limits);
+            return nullptr;
+        }
+        hand_over(bytes);
+    }
+
+    void confirm_start() {
+        if (!options_.bundle) return;
+        tasks_.post([this] {
+            try {
+                confirm_bundle_start(*options_.bundle);
+            } catch (const std::exception& e) {
+                log_line(std::string("could not confirm the start of this version: ") + e.what());
+            }
+        });
+    }
+
+  private:
     // Returns only by throwing: a successful hand-over ends the process.
-    [[noreturn]] void install(const DownloadedBytes& bytes) {
+    [[noreturn]] void hand_over(const DownloadedBytes& bytes) {
         ensure_hand_over_supported();
         const auto mode = install_mode_from_text(config_.settings.install_mode);
         if (!mode)
@@ -99,7 +126,6 @@ class Updater {
             options_.exit_cleanup);
     }
 
-  private:
     std::shared_ptr<PagePort> port_;
     UpdaterConfig config_;
     UpdaterHostOptions options_;
@@ -118,8 +144,10 @@ std::optional<RequestOptions> download_request(const json& args, std::string_vie
 
 }  // namespace
 
-void register_updater_commands(CommandRouter& router, std::shared_ptr<PagePort> port,
-                               UpdaterSettings settings, UpdaterHostOptions options) {
+std::function<void()> register_updater_commands(CommandRouter& router,
+                                                std::shared_ptr<PagePort> port,
+                                                UpdaterSettings settings,
+                                                UpdaterHostOptions options) {
     // Handlers share the updater; work on its worker gets a plain pointer, because the updater
     // joins its worker before it goes away and must never be destroyed on that thread.
     auto updater = std::make_shared<Updater>(port, std::move(settings), std::move(options));
@@ -135,7 +163,7 @@ void register_updater_commands(CommandRouter& router, std::shared_ptr<PagePort> 
         const auto rid = read_rid(args, name, "rid");
         const auto request = download_request(args, name);
         updater->run(reply, [u = updater.get(), rid, channel, request] {
-            return u->keep(u->download(rid, channel, request));
+            return u->keep(u->download(*u->update(rid), channel, request));
         });
     });
 
@@ -143,9 +171,9 @@ void register_updater_commands(CommandRouter& router, std::shared_ptr<PagePort> 
         constexpr std::string_view name = "plugin:updater|install";
         const auto update_rid = read_rid(args, name, "updateRid");
         const auto bytes_rid = read_rid(args, name, "bytesRid");
-        updater->run(reply, [u = updater.get(), update_rid, bytes_rid]() -> json {
-            u->require_update(update_rid);
-            u->install(*u->bytes(bytes_rid));
+        updater->run(reply, [u = updater.get(), update_rid, bytes_rid] {
+            const auto update = u->update(update_rid);
+            return u->install(*update, *u->bytes(bytes_rid));
         });
     });
 
@@ -155,8 +183,9 @@ void register_updater_commands(CommandRouter& router, std::shared_ptr<PagePort> 
                    const auto channel = read_channel(args, name, "onEvent");
                    const auto rid = read_rid(args, name, "rid");
                    const auto request = download_request(args, name);
-                   updater->run(reply, [u = updater.get(), rid, channel, request]() -> json {
-                       u->install(*u->download(rid, channel, request));
+                   updater->run(reply, [u = updater.get(), rid, channel, request] {
+                       const auto update = u->update(rid);
+                       return u->install(*update, *u->download(*update, channel, request));
                    });
                });
 
@@ -164,6 +193,10 @@ void register_updater_commands(CommandRouter& router, std::shared_ptr<PagePort> 
         updater->close(read_rid(args, "plugin:resources|close", "rid"));
         reply.resolve(nullptr);
     });
+
+    return [weak = std::weak_ptr<Updater>(updater)] {
+        if (const auto alive = weak.lock()) alive->confirm_start();
+    };
 }
 
 }  // namespace brakmoor

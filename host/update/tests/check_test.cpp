@@ -172,6 +172,21 @@ TEST_F(CheckTest, PlatformKeysTriedInOrder) {
     EXPECT_EQ(check(custom)->entry.url, other["url"]);
 }
 
+TEST_F(CheckTest, TheLinuxBuildTakesOnlyTheTarballEntry) {
+    // What it installs is the release tarball; a package for the system's installer is not.
+    config.target = build_target();
+    const json deb = {{"url", "http://127.0.0.1:1/voice.deb"}, {"signature", "ZGVi"}};
+    const json tarball = {{"url", "http://127.0.0.1:1/voice.tar.gz"}, {"signature", "dGFy"}};
+    serve("/updates/latest.json",
+          {{"json", manifest("0.1.8", {{"linux-x86_64-deb", deb}, {"linux-x86_64", tarball}})}});
+    EXPECT_EQ(check()->entry.url, tarball["url"]);
+
+    serve("/updates/latest.json", {{"json", manifest("0.1.8", {{"linux-x86_64-deb", deb}})}});
+    EXPECT_EQ(check_error(),
+              "None of the fallback platforms `[linux-x86_64]` were found in the response "
+              "`platforms` object");
+}
+
 TEST_F(CheckTest, RequestCarriesHeadersAndReplacedPlaceholders) {
     server->set_routes({{"/u/0.1.7/windows/x86_64/nsis", {{"json", manifest("0.1.8")}}}});
     config.settings.endpoints = {

@@ -8,7 +8,8 @@ namespace update {
 // Throws UpdateError on builds that cannot start a Windows installer, before any file is written.
 void ensure_hand_over_supported();
 
-// False on builds that cannot start an installer; the page then offers no installation.
+// False on builds that cannot start an installer (a Linux release install updates itself instead,
+// see bundle_install.h).
 bool hand_over_supported();
 
 // Runs `exit_cleanup`, opens `command` with the Windows shell and ends this process with exit

@@ -11,10 +11,12 @@ struct UpdateTarget {
     std::string installer;
 };
 
-// "windows", "x86_64", "nsis" for the Windows build; the native Linux build names itself "linux".
+// "windows", "x86_64", "nsis" for the Windows build; "linux", "x86_64" and no installer kind for
+// the Linux build, whose release is a tarball.
 UpdateTarget build_target();
 
-// Manifest keys to look up, most specific first: "os-arch-installer", then "os-arch".
+// Manifest keys to look up, most specific first: "os-arch-installer" (when there is an installer
+// kind), then "os-arch".
 std::vector<std::string> target_keys(const UpdateTarget& target);
 
 }  // namespace update
