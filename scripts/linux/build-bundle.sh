@@ -3,8 +3,12 @@
 # (against Debian's Qt 6.4 headers), run on the official Qt runtime pinned in config/qt-runtime.json,
 # packed with only the Qt parts it loads into
 #   build/dist/brakmoor-voice-<version>-linux-x86_64.tar.gz
+# in the layout of a release install, which updates itself:
+#   brakmoor-voice/brakmoor-voice   the launcher (scripts/linux/launcher.sh)
+#   brakmoor-voice/current          -> versions/<version>
+#   brakmoor-voice/versions/<version>/   everything else
 # Prints the archive's path. The unpacked folder stays in build/bundle/ for a look inside.
-# Every binary's RUNPATH points into the folder, so it loads its own Qt and never the system's.
+# Every binary's RUNPATH points into its version's folder, so it loads its own Qt, never the system's.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 here="$root/scripts/linux"
@@ -12,7 +16,8 @@ version="$(sed -nE 's/^project\(brakmoor_voice VERSION ([0-9]+\.[0-9]+\.[0-9]+).
 [[ -n "$version" ]] || { echo "no project version in host/CMakeLists.txt" >&2; exit 1; }
 name="brakmoor-voice-$version-linux-x86_64"
 release="$root/build/release"
-stage="$root/build/bundle/$name"
+install_root="$root/build/bundle/brakmoor-voice"
+stage="$install_root/versions/$version"
 out="$root/build/dist/$name.tar.gz"
 
 # Libraries of the host (and Qt's xcb plugin) that a desktop without development packages often
@@ -91,8 +96,12 @@ stage_program() {
   done
 }
 
+stage_install_root() {
+  install -m 0755 "$here/launcher.sh" "$install_root/brakmoor-voice"
+  ln -s "versions/$version" "$install_root/current"
+}
+
 stage_desktop_files() {
-  install -m 0755 "$here/bundle/brakmoor-voice" "$stage/brakmoor-voice"
   install -m 0755 "$here/bundle/install-desktop-entry" "$stage/install-desktop-entry"
   install -m 0644 "$here/bundle/brakmoor-voice.desktop" "$stage/brakmoor-voice.desktop"
   install -D -m 0644 "$root/host/shell/icons/brakmoor-voice.svg" \
@@ -108,14 +117,15 @@ stage_desktop_files() {
 main() {
   qt="$("$here/fetch-qt-runtime.sh")"
   build_host
-  rm -rf "$stage"
+  rm -rf "$install_root"
   mkdir -p "$stage"
+  stage_install_root
   stage_program
   stage_desktop_files
   "$here/bundle-notices.sh" "$stage" "$qt" "$version"
   mkdir -p "$(dirname "$out")"
   tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$(git -C "$root" log -1 --format=%ct)" \
-    -C "$(dirname "$stage")" -cf - "$name" | gzip -9n >"$out.part"
+    -C "$(dirname "$install_root")" -cf - "$(basename "$install_root")" | gzip -9n >"$out.part"
   mv "$out.part" "$out"
   echo "$out"
 }

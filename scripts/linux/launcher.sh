@@ -16,8 +16,16 @@
 # `previous` and that version starts instead, once. Arguments are handed on unchanged.
 set -u
 
-root=$(cd -- "$(dirname -- "$0")" && pwd -P) || exit 1
+root=$(dirname -- "$(readlink -f -- "$0")") || exit 1
 program=bin/brakmoor-voice
+
+# Settings that could point the program at another Qt, its plugins or engine files are dropped; all
+# other settings are passed on unchanged. Only the X11 platform comes with the program (the
+# push-to-talk key watch needs X11 too); under Wayland the window runs through XWayland.
+unset LD_LIBRARY_PATH QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH QT_CONF_PATH \
+  QTWEBENGINE_PROCESS_PATH QTWEBENGINE_RESOURCES_PATH QTWEBENGINE_LOCALES_PATH
+QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM
 
 # alive PID — true while that process runs (an ended one nobody has reaped yet does not count).
 alive() {

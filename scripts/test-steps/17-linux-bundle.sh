@@ -20,7 +20,10 @@ fi
 archive="$(tail -n 1 "$work/build.log")"
 echo "bundle: $archive, $(stat -c %s "$archive") bytes"
 tar -C "$work" -xzf "$archive"
-bundle="$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'brakmoor-voice-*')"
+# The archive unpacks to a release install: the launcher and `current` in its root, the version's
+# files (checked below as "the folder") under versions/<version>/.
+install="$work/brakmoor-voice"
+bundle="$(readlink -f "$install/current")"
 
 elf_files() {
   find "$bundle/bin" "$bundle/lib" "$bundle/libexec" "$bundle/plugins" -type f -print0 |
@@ -86,7 +89,7 @@ desktop_entry_installs() {
   XDG_DATA_HOME="$work/xdg" "$bundle/install-desktop-entry" >/dev/null || return 1
   local entry="$work/xdg/applications/brakmoor-voice.desktop"
   desktop-file-validate "$entry" || return 1
-  grep -qxF "Exec=\"$bundle/brakmoor-voice\"" "$entry" || { grep Exec "$entry"; return 1; }
+  grep -qxF "Exec=\"$install/brakmoor-voice\"" "$entry" || { grep Exec "$entry"; return 1; }
   [[ -f "$work/xdg/icons/hicolor/48x48/apps/brakmoor-voice.png" &&
     -f "$work/xdg/icons/hicolor/scalable/apps/brakmoor-voice.svg" ]]
 }
@@ -100,7 +103,7 @@ check "the licence texts and the Qt source note are there" test -s "$bundle/LICE
 
 qt_version="$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["qt"])' \
   "$root/config/qt-runtime.json")"
-BRAKMOOR_HOST_BINARY="$bundle/brakmoor-voice" BRAKMOOR_BUNDLE_DIR="$bundle" \
+BRAKMOOR_HOST_BINARY="$install/brakmoor-voice" BRAKMOOR_BUNDLE_DIR="$bundle" \
   BRAKMOOR_BUNDLE_QT="$qt_version" \
   "$root/scripts/netns-run.sh" "$root/scripts/host-stack-e2e.sh" e2e/hostBundle.e2e.test.ts |
   tee "$work/e2e.log"

@@ -1,6 +1,7 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { setTimeout as delay } from 'node:timers/promises';
+import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { defaultSettings, SETTINGS_STORAGE_KEY } from '../services/settings';
 import {
@@ -19,8 +20,9 @@ import { FIRST_BOT, backendUrl, placeNearFirstBot, stack } from './ui-stack';
 /**
  * The Linux release bundle (scripts/linux/build-bundle.sh), unpacked, started through its launcher
  * (BRAKMOOR_HOST_BINARY) on a virtual X display: it must run on its own Qt only, from the first
- * screen through the sign-in to hearing a nearby bot. BRAKMOOR_BUNDLE_DIR is the unpacked folder,
- * BRAKMOOR_BUNDLE_QT the pinned Qt version (config/qt-runtime.json).
+ * screen through the sign-in to hearing a nearby bot. BRAKMOOR_BUNDLE_DIR is the folder of the
+ * version it runs (the install's `current`), BRAKMOOR_BUNDLE_QT the pinned Qt version
+ * (config/qt-runtime.json).
  */
 const bundleDir = process.env.BRAKMOOR_BUNDLE_DIR ?? '';
 const bundleQt = process.env.BRAKMOOR_BUNDLE_QT ?? '';
@@ -69,7 +71,8 @@ describe('Linux bundle on its own Qt runtime', { timeout: 300_000 }, () => {
 
   beforeAll(async () => {
     expect(bundleDir).not.toBe('');
-    expect(hostBinary.startsWith(bundleDir + '/')).toBe(true);
+    // The launcher sits in the install's root, two folders above the version's.
+    expect(bundleDir.startsWith(path.dirname(hostBinary) + '/versions/')).toBe(true);
     await voice.start();
     await voice.startBots();
     host = await startHost(freshDataHome(), {
