@@ -23,7 +23,7 @@ out="$root/build/dist/$name.tar.gz"
 # Libraries of the host (and Qt's xcb plugin) that a desktop without development packages often
 # lacks; everything else outside the folder is the desktop's own (listed in SYSTEM-LIBRARIES.txt).
 system_libs_to_bundle=(
-  libsodium.so.23 libzip.so.4 libcurl.so.4
+  libsodium.so.23 libzip.so.4 libcurl.so.4 libarchive.so.13
   libxcb-cursor.so.0 libxcb-icccm.so.4 libxcb-util.so.1 libxcb-image.so.0 libxcb-keysyms.so.1
   libxcb-render-util.so.0 libxkbcommon-x11.so.0
 )

@@ -72,14 +72,16 @@ runpaths_inside() {
   return "$bad"
 }
 
-# With no library path set, every library resolves, and Qt, ICU and the bundled system libraries
-# resolve inside the folder.
+# With no library path set, every library resolves, and Qt, its ICU and the bundled system libraries
+# resolve inside the folder. (The desktop's own ICU may be there too, for its own libxml2.)
 libraries_resolve_inside() {
-  local out
+  local out icu
   out="$(elf_files | env -u LD_LIBRARY_PATH xargs ldd 2>&1)"
   if grep -q 'not found' <<<"$out"; then grep 'not found' <<<"$out" | sort -u; return 1; fi
+  icu="$(basename "$(ls "$bundle"/lib/libicuuc.so.* | head -n 1)")"
+  icu="${icu#libicuuc.so.}"
   local outside
-  outside="$(grep -E '^\s+lib(Qt6|icu|sodium|zip|curl|xcb-cursor)' <<<"$out" |
+  outside="$(grep -E "^\s+lib(Qt6|icu(uc|i18n|data)\.so\.$icu|sodium|zip|curl|archive|xcb-cursor)" <<<"$out" |
     grep -v "=> $bundle/" | sort -u)"
   [[ -z "$outside" ]] || { echo "$outside"; return 1; }
 }
