@@ -20,6 +20,20 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
   const button = (page: Page, name: string | RegExp) =>
     page.getByRole('button', { name, exact: true });
 
+  /** A fresh profile past the wizard, on the login card. */
+  async function loginCard(): Promise<Page> {
+    const page = await freshPage();
+    await page.addInitScript(() => {
+      if (!localStorage.getItem('brakmoor-voice-settings'))
+        localStorage.setItem(
+          'brakmoor-voice-settings',
+          JSON.stringify({ onboardingComplete: true }),
+        );
+    });
+    await page.goto(`${backendUrl}/app/`, wait);
+    return page;
+  }
+
   /** Puts the player beside the bot (10 m) and connects voice. */
   async function inCall(page: Page, steamId: string): Promise<void> {
     await suite.besideBot(steamId);
@@ -43,15 +57,7 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
   });
 
   it('signs in through the approval page opened with the code', async () => {
-    const page = await freshPage();
-    await page.addInitScript(() => {
-      if (!localStorage.getItem('brakmoor-voice-settings'))
-        localStorage.setItem(
-          'brakmoor-voice-settings',
-          JSON.stringify({ onboardingComplete: true }),
-        );
-    });
-    await page.goto(`${backendUrl}/app/`, wait);
+    const page = await loginCard();
     await button(page, 'Anmelden').waitFor(wait);
     // The site opens without an opener, so watch the whole context for the new page.
     const opened = page.context().waitForEvent('page', wait);
@@ -73,15 +79,7 @@ describe('web client in Chromium against the local stack', { timeout: 300_000 },
   });
 
   it('says in German that a login code ran out, whatever the server wrote', async () => {
-    const page = await freshPage();
-    await page.addInitScript(() => {
-      if (!localStorage.getItem('brakmoor-voice-settings'))
-        localStorage.setItem(
-          'brakmoor-voice-settings',
-          JSON.stringify({ onboardingComplete: true }),
-        );
-    });
-    await page.goto(`${backendUrl}/app/`, wait);
+    const page = await loginCard();
     await button(page, 'Anmelden').click();
     await page.locator('.code').waitFor(wait);
     // The backend's clock runs past the code's lifetime; its next poll answers 410 in English.

@@ -52,6 +52,7 @@ export class MicRest {
   /** The capture was renewed by someone else (a device switch, new processing): it runs again. */
   renewed(): void {
     this.restingNow = false;
+    this.cancelTimer();
     this.idleSince = null;
     this.evaluate();
   }

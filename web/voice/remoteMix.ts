@@ -270,20 +270,14 @@ export class RemoteMix {
     return countAudioSubscriptions(this.context.room.remoteParticipants.values());
   }
 
-  /** Players in the room within hearing range of the local player in the latest frame. */
-  hearerCount(): number {
-    const inRoom = new Set(this.context.room.remoteParticipants.keys());
-    return countHearers(this.localSteamId, this.where, inRoom);
-  }
-
   /** Tells the screen the nearby list, the subscription count and the hearers as they are now. */
   private publish(): void {
+    const inRoom = new Set(this.context.room.remoteParticipants.keys());
     this.context.state.set({
       nearby: this.nearbyPlayers(),
       subscribed: this.subscribedCount(),
-      hearers: this.hearerCount(),
+      hearers: countHearers(this.localSteamId, this.where, inRoom),
     });
-    const inRoom = new Set(this.context.room.remoteParticipants.keys());
     // The microphone wakes at the interest set's outer edge, before the listener subscribes.
     const inReach = countHearers(this.localSteamId, this.where, inRoom, INTEREST_EXIT_M) > 0;
     if (inReach !== this.listenersInReach) {
