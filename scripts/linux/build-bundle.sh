@@ -8,6 +8,8 @@
 #   brakmoor-voice/current          -> versions/<version>
 #   brakmoor-voice/versions/<version>/   everything else
 # Prints the archive's path. The unpacked folder stays in build/bundle/ for a look inside.
+# With --no-archive it stops there and prints the version's folder instead (tests that need the
+# release's files but not the download).
 # Every binary's RUNPATH points into its version's folder, so it loads its own Qt, never the system's.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -123,6 +125,10 @@ main() {
   stage_program
   stage_desktop_files
   "$here/bundle-notices.sh" "$stage" "$qt" "$version"
+  if [[ "${1:-}" == --no-archive ]]; then
+    echo "$stage"
+    return
+  fi
   mkdir -p "$(dirname "$out")"
   tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$(git -C "$root" log -1 --format=%ct)" \
     -C "$(dirname "$install_root")" -cf - "$(basename "$install_root")" | gzip -9n >"$out.part"
@@ -130,4 +136,4 @@ main() {
   echo "$out"
 }
 
-main
+main "$@"

@@ -14,6 +14,7 @@ import {
   makeKey,
   patchedHost,
   processesOf,
+  releaseFolder,
   releaseTarball,
   sign,
   snapshot,
@@ -22,7 +23,10 @@ import {
 } from './linuxInstall';
 
 // The Linux release install updating itself through the real host: a throwaway key, the local
-// update server, and an install made by hand whose 0.1.7 is the host build under test.
+// update server, and an install made by hand whose 0.1.7 is the host build under test. Given a real
+// release (BRAKMOOR_BUNDLE_DIR, an unpacked bundle's version folder), 0.1.7 is that release and the
+// good 0.1.8 a whole release too (the same files; the program's version text is compiled into its
+// code, so it still calls itself 0.1.7).
 type Outcome = { ok: true; value: Record<string, unknown> } | { ok: false; error: string };
 
 const serverScript = path.resolve(__dirname, '../../devstack/update-server/server.mjs');
@@ -38,9 +42,10 @@ const signatures: Record<string, string> = {};
 function makeReleases(): void {
   const key = makeKey(work);
   const host = patchedHost(key);
-  writeInstall(installParent, '0.1.7', host);
+  const withRelease = releaseFolder !== '';
+  writeInstall(installParent, '0.1.7', host, withRelease);
   // The same build as version 0.1.8: an install tells its versions apart by their folders.
-  const good = releaseTarball(work, 'good.tar.gz', '0.1.8', host);
+  const good = releaseTarball(work, 'good.tar.gz', '0.1.8', host, { withRelease });
   signatures['good.tar.gz'] = sign(key, good, '0.1.8');
   // The same signature on bytes changed after signing.
   const tampered = path.join(work, 'release', 'tampered.tar.gz');
@@ -50,14 +55,15 @@ function makeReleases(): void {
   fs.writeFileSync(tampered, bytes);
   signatures['tampered.tar.gz'] = signatures['good.tar.gz']!;
   // Signed, but one entry climbs out of the install.
-  const escape = releaseTarball(
-    work,
-    'escape.tar.gz',
-    '0.1.8',
-    '#!/bin/sh\n',
-    (stageRoot) => fs.writeFileSync(path.join(stageRoot, 'versions/0.1.8/evil'), 'planted'),
-    ['-P', '--transform', 's,versions/0.1.8/evil$,versions/0.1.8/../../../escaped-by-update,'],
-  );
+  const escape = releaseTarball(work, 'escape.tar.gz', '0.1.8', '#!/bin/sh\n', {
+    prepare: (stageRoot) =>
+      fs.writeFileSync(path.join(stageRoot, 'versions/0.1.8/evil'), 'planted'),
+    tarArgs: [
+      '-P',
+      '--transform',
+      's,versions/0.1.8/evil$,versions/0.1.8/../../../escaped-by-update,',
+    ],
+  });
   signatures['escape.tar.gz'] = sign(key, escape, '0.1.8');
   // Signed, but the new version ends at once with a failure.
   const fails = `#!/bin/sh\necho "$*" >> '${failedStarts}'\nexit 1\n`;
@@ -218,4 +224,14 @@ describe('a Linux release install updating itself', () => {
     );
     expect(fs.existsSync(path.join(root, 'previous'))).toBe(false);
   });
+
+  it.runIf(releaseFolder !== '')(
+    'the running 0.1.8 is the new release on its own Qt, with its page',
+    async () => {
+      expect(await invoke('plugin:app|version', {})).toMatchObject({ ok: true });
+      const maps = fs.readFileSync(`/proc/${running('0.1.8')}/maps`, 'utf8');
+      const qt = [...new Set(maps.match(/\/\S*\/libQt6WebEngineCore\.so[.\d]*/g) ?? [])];
+      expect(qt).toEqual([path.join(root, 'versions/0.1.8/lib/libQt6WebEngineCore.so.6')]);
+    },
+  );
 });

@@ -35,13 +35,21 @@ function replacedOnce(bytes: Buffer, from: Buffer, to: Buffer): Buffer {
 }
 
 /**
+ * The version folder of a real release (an unpacked bundle's `versions/<v>`), or '' when the
+ * tests run the development build alone.
+ */
+export const releaseFolder = process.env.BRAKMOOR_BUNDLE_DIR ?? '';
+const releaseProgram = () =>
+  releaseFolder ? path.join(releaseFolder, 'bin', 'brakmoor-voice') : hostBinary;
+
+/**
  * The real host build with this run's key in place of the development key: the built-in
  * deployment is plain text in the binary, so this is the build a deployment file with this key
  * would give.
  */
 export function patchedHost(key: ThrowawayKey): Buffer {
   return replacedOnce(
-    fs.readFileSync(hostBinary),
+    fs.readFileSync(releaseProgram()),
     Buffer.from(deployment.updater.pubkey),
     Buffer.from(key.pubkey),
   );
@@ -53,11 +61,26 @@ function writeFile(file: string, content: Buffer | string, mode = 0o644): void {
   fs.chmodSync(file, mode);
 }
 
-/** The install layout under `parent/brakmoor-voice` with `program` as version `version`'s host. */
-export function writeInstall(parent: string, version: string, program: Buffer | string): string {
+/**
+ * The install layout under `parent/brakmoor-voice` with `program` as version `version`'s host;
+ * `withRelease` puts the real release's Qt runtime, resources and files beside it (hard links).
+ */
+export function writeInstall(
+  parent: string,
+  version: string,
+  program: Buffer | string,
+  withRelease = false,
+): string {
   const root = path.join(parent, 'brakmoor-voice');
   writeFile(path.join(root, 'brakmoor-voice'), fs.readFileSync(launcherScript), 0o755);
-  writeFile(path.join(root, 'versions', version, 'bin', 'brakmoor-voice'), program, 0o755);
+  const folder = path.join(root, 'versions', version);
+  if (withRelease) {
+    fs.mkdirSync(path.dirname(folder), { recursive: true });
+    execFileSync('cp', ['-al', releaseFolder, folder]);
+    // A new file, not a write through the link into the release it came from.
+    fs.rmSync(path.join(folder, 'bin', 'brakmoor-voice'));
+  }
+  writeFile(path.join(folder, 'bin', 'brakmoor-voice'), program, 0o755);
   fs.symlinkSync(`versions/${version}`, path.join(root, 'current'));
   return root;
 }
@@ -71,19 +94,25 @@ export function releaseTarball(
   name: string,
   version: string,
   program: Buffer | string,
-  prepare: (stageRoot: string) => void = () => undefined,
-  tarArgs: string[] = [],
+  options: {
+    prepare?: (stageRoot: string) => void;
+    tarArgs?: string[];
+    withRelease?: boolean;
+  } = {},
 ): string {
   const stage = fs.mkdtempSync(path.join(work, 'stage-'));
-  prepare(writeInstall(stage, version, program));
+  const stageRoot = writeInstall(stage, version, program, options.withRelease);
+  options.prepare?.(stageRoot);
   const file = path.join(work, 'release', name);
   fs.mkdirSync(path.dirname(file), { recursive: true });
+  // Fast compression: a whole release is some 300 MB, and the updater reads any gzip level.
   execFileSync('tar', [
-    '-czf',
+    '--use-compress-program=gzip -1',
+    '-cf',
     file,
     '--owner=0',
     '--group=0',
-    ...tarArgs,
+    ...(options.tarArgs ?? []),
     '-C',
     stage,
     'brakmoor-voice',
