@@ -90,12 +90,22 @@ stage_program() {
   mkdir -p "$stage/lib"
   copy_closure "$stage/bin/brakmoor-voice" "$stage/libexec/QtWebEngineProcess" \
     "${qt_plugins[@]/#/$stage/plugins/}"
+  trim_icu_data
   local file
   for file in "${qt_resources[@]}"; do install -D -m 0644 "$qt/resources/$file" "$stage/resources/$file"; done
   for file in "${qt_locales[@]}"; do
     install -D -m 0644 "$qt/translations/qtwebengine_locales/$file" \
       "$stage/translations/qtwebengine_locales/$file"
   done
+}
+
+# Qt's ICU data without what Qt never asks ICU for (other locales, break iteration, …): a tenth of
+# the download. trim-icu-data.py says what stays and refuses a Qt that uses more of ICU.
+trim_icu_data() {
+  local data
+  data="$(basename "$(ls "$stage"/lib/libicudata.so.* | head -n 1)")"
+  "$here/trim-icu-data.py" "$stage/lib/libQt6Core.so.6" "$qt/lib/$data" "$stage/lib/$data.trimmed" >&2
+  mv "$stage/lib/$data.trimmed" "$stage/lib/$data"
 }
 
 stage_install_root() {

@@ -32,7 +32,7 @@ unmodified:
 $(python3 -c '
 import json, sys
 for w in json.load(open(sys.argv[1]))["wheels"]:
-    print(f"- {w[\"name\"]} {w[\"version\"]}: {w[\"file\"]}\n  sha256 {w[\"sha256\"]}")' "$pins")
+    print("- {name} {version}: {file}\n  sha256 {sha256}".format(**w))' "$pins")
 
 The Qt source code of this version: https://download.qt.io/official_releases/qt/${qt_version%.*}/$qt_version/submodules/
 (qtbase-everywhere-src-$qt_version, qtdeclarative-…, qtwebengine-…, qtwebchannel-…,

@@ -96,12 +96,23 @@ desktop_entry_installs() {
     -f "$work/xdg/icons/hicolor/scalable/apps/brakmoor-voice.svg" ]]
 }
 
+# The bundle's ICU data is trimmed to what Qt asks ICU for (scripts/linux/trim-icu-data.py): ask it.
+icu_answers_qt() {
+  local version
+  version="$(basename "$(ls "$bundle"/lib/libicuuc.so.* | head -n 1)")"
+  gcc -Wall -Wextra -Werror -O1 -o "$work/icu-probe" "$root/scripts/linux/icu-probe.c" -ldl &&
+    "$work/icu-probe" "$bundle/lib" "${version#libicuuc.so.}"
+}
+
 check "a wheel that misses its pinned sha256 is refused before unpacking" bad_wheel_refused
+check "the trimmed ICU data answers what Qt asks ICU for" icu_answers_qt
 check "every RUNPATH stays inside the folder" runpaths_inside
 check "Qt, ICU and the bundled libraries resolve inside the folder" libraries_resolve_inside
 check "the desktop entry is valid and installs for the user with the icons" desktop_entry_installs
 check "the licence texts and the Qt source note are there" test -s "$bundle/LICENSES/LGPL-3.0.txt" \
   -a -s "$bundle/LICENSES/GPL-3.0.txt" -a -s "$bundle/LICENSES/QT.md"
+check "the Qt source note names each Qt wheel with its sha256" \
+  bash -c "[[ \$(grep -c '^  sha256 [0-9a-f]\{64\}\$' '$bundle/LICENSES/QT.md') -ge 2 ]]"
 
 qt_version="$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["qt"])' \
   "$root/config/qt-runtime.json")"
