@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pssByKind, root, sleep, totalMiB } from './startup-lib.mjs';
 import { backend, clickButton, connectPage, hasButton, slope, treeCpuS } from './soak-lib.mjs';
+import { growth, memoryDump } from './memory-infra.mjs';
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -16,6 +17,9 @@ const option = (name, fallback) => {
   if (!(value > 0)) throw new Error(`${name} needs a positive number`);
   return value;
 };
+const hostAt = process.argv.indexOf('--host');
+// Another build of the host, e.g. the Linux release's launcher (build/bundle/brakmoor-voice/brakmoor-voice).
+const hostBinary = hostAt < 0 ? path.join(root, 'build/host/brakmoor-voice') : path.resolve(process.argv[hostAt + 1]);
 const minutes = option('--minutes', 10);
 const visibleMinutes = option('--visible-minutes', 2);
 const intervalS = option('--interval', 30);
@@ -69,7 +73,7 @@ async function signIn(name) {
 
 async function startHost(token, name) {
   const debugPort = 9300 + Math.floor(Math.random() * 400);
-  const host = startGroup(path.join(root, 'build/host/brakmoor-voice'), [], {
+  const host = startGroup(hostBinary, [], {
     XDG_DATA_HOME: path.join(scratch, 'host'),
     QTWEBENGINE_REMOTE_DEBUGGING: String(debugPort),
     QTWEBENGINE_CHROMIUM_FLAGS: [
@@ -88,7 +92,7 @@ async function startHost(token, name) {
   await page.waitFor(`document.querySelector('h2.user-name')?.textContent === ${JSON.stringify(name)}`, 60_000);
   await clickButton(page, 'Voice verbinden');
   await page.waitFor(hasButton('Voice trennen'), 60_000);
-  return { host, page };
+  return { host, page, debugPort };
 }
 
 /**
@@ -149,6 +153,10 @@ async function readings(phase, minutesLong, ctx, rows) {
   for (let i = 1; i <= steps; i++) {
     await sleep(intervalS * 1000);
     const heap = await page.send('Runtime.getHeapUsage');
+    // What the page holds beside the heap: documents, nodes, listeners, and the media elements
+    // (one hidden element per subscribed voice) — a leak of any of them shows here first.
+    const dom = await page.send('Memory.getDOMCounters').catch(() => ({}));
+    const media = await page.evaluate(`document.querySelectorAll('audio, video').length`).catch(() => NaN);
     const cpuNow = treeCpuS(host.pid);
     const wallNow = performance.now();
     const kinds = pssByKind(host.pid);
@@ -161,6 +169,7 @@ async function readings(phase, minutesLong, ctx, rows) {
       cpuPct: (100 * (cpuNow - cpuBefore)) / ((wallNow - wallBefore) / 1000),
       visibility: await page.evaluate('document.visibilityState'),
       voices: await inRoom(rooms, room, near).catch(() => NaN),
+      dom: `nodes ${dom.nodes ?? '?'}, listeners ${dom.jsEventListeners ?? '?'}, documents ${dom.documents ?? '?'}, media elements ${media}`,
     };
     cpuBefore = cpuNow;
     wallBefore = wallNow;
@@ -169,7 +178,7 @@ async function readings(phase, minutesLong, ctx, rows) {
       `${phase.padEnd(9)} ${String(row.t).padStart(5)} s  heap ${row.heapMiB.toFixed(1).padStart(6)} MiB  ` +
         `PSS ${row.pssMiB.toFixed(0).padStart(5)} MiB  CPU ${row.cpuPct.toFixed(1).padStart(5)} %  ` +
         `${row.visibility}, ${row.voices}/${talking} near voices publishing\n` +
-        `          PSS by process: ${[...kinds].map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}`,
+        `          PSS by process: ${[...kinds].map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}; page: ${row.dom}`,
     );
   }
 }
@@ -201,11 +210,11 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 }
 
 try {
-  console.log(`soak: ${players} players, ${talking} talking nearby; ${minutes} min minimised, ${visibleMinutes} min visible`);
+  console.log(`soak: ${players} players, ${talking} talking nearby; ${minutes} min minimised, ${visibleMinutes} min visible; host ${hostBinary}`);
   await startStack();
   const name = 'Soak Sigrun';
   const { token, steamId } = await signIn(name);
-  const { host, page } = await startHost(token, name);
+  const { host, page, debugPort } = await startHost(token, name);
   const { room, near } = await populate(steamId);
   const rooms = new RoomServiceClient('http://127.0.0.1:7880', 'devkey', 'secret');
   const ready = await until('the near voices in the room', async () => (await inRoom(rooms, room, near)) >= talking, 300_000).catch(() => false);
@@ -217,11 +226,15 @@ try {
     for (const w of windows) execFileSync('xdotool', ['windowminimize', w]);
     const hidden = await page.waitFor(`document.visibilityState === 'hidden'`, 5_000).then(() => true, () => false);
     if (hidden) break;
-    if (attempt === 3) throw new Error('the host window would not minimise');
+    if (attempt === 6) throw new Error('the host window would not minimise');
   }
   const rows = [];
   const ctx = { page, host, rooms, room, near };
+  // The engine's allocators at the start and the end of the minimised phase: what grows.
+  const dumpAtStart = await memoryDump(debugPort).catch((e) => (console.log(`no memory dump: ${e.message}`), null));
   await readings('minimised', minutes, ctx, rows);
+  const dumpAtEnd = dumpAtStart && (await memoryDump(debugPort).catch(() => null));
+  if (dumpAtEnd) console.log(`\nthe engine's allocators over the minimised phase (largest changes):\n  ${growth(dumpAtStart, dumpAtEnd).join('\n  ')}`);
   for (const w of windows) restore(w);
   await page.waitFor(`document.visibilityState === 'visible'`, 10_000);
   await readings('visible', visibleMinutes, ctx, rows);
