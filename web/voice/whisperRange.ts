@@ -1,8 +1,4 @@
-import {
-  DEFAULT_SETTINGS,
-  WHISPER_RANGE_MAX_M,
-  WHISPER_RANGE_MIN_M,
-} from '../services/settings';
+import { DEFAULT_SETTINGS, WHISPER_RANGE_MAX_M, WHISPER_RANGE_MIN_M } from '../services/settings';
 
 export const DEFAULT_WHISPER_RANGE_M = DEFAULT_SETTINGS.whisperRangeM;
 /**
