@@ -90,13 +90,15 @@ describe('whispering, as the voice server enforces it', () => {
 describe.runIf(process.env.BRAKMOOR_WHISPER_ENTRIES)('whisper entry cost (measurement)', () => {
   it('times both entries', async () => {
     const rounds = Number(process.env.BRAKMOOR_WHISPER_ENTRIES);
+    const restMs = Number(process.env.BRAKMOOR_WHISPER_REST_MS ?? 4000);
     const page = await listener(ids.near);
     const speaker = await lab.joined(ids.speaker);
     const place = (metres: number) => frame(speaker, [at(ids.speaker, 0), at(ids.near, metres)]);
     const entry = async (from: number, to: number): Promise<number> => {
       await place(from);
       await until(() => heard(page), refused, `out at ${from} m`);
-      await new Promise((r) => setTimeout(r, 300));
+      // Out for a while, as a player walking up is: the server has settled the last removal.
+      await new Promise((r) => setTimeout(r, restMs));
       const audible = page.evaluate(
         () =>
           new Promise<number>((resolve) => {
@@ -122,9 +124,11 @@ describe.runIf(process.env.BRAKMOOR_WHISPER_ENTRIES)('whisper entry cost (measur
       normal.push(await entry(200, 110));
     }
     const p50 = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
+    const mean = (xs: number[]) => Math.round(xs.reduce((a, b) => a + b, 0) / xs.length);
     console.log(
-      `WHISPER_ENTRY rounds=${rounds} whisper_p50_ms=${p50(whisper)} normal_p50_ms=${p50(normal)} ` +
-        `ratio=${(p50(whisper) / p50(normal)).toFixed(2)} whisper=${whisper.join(',')} normal=${normal.join(',')}`,
+      `WHISPER_ENTRY rounds=${rounds} rest_ms=${restMs} p50 whisper/normal ms=${p50(whisper)}/${p50(normal)} ` +
+        `ratio=${(p50(whisper) / p50(normal)).toFixed(2)} mean ms=${mean(whisper)}/${mean(normal)} ` +
+        `ratio=${(mean(whisper) / mean(normal)).toFixed(2)} whisper=${whisper.join(',')} normal=${normal.join(',')}`,
     );
   });
 });
