@@ -130,5 +130,5 @@ describe.runIf(process.env.BRAKMOOR_WHISPER_ENTRIES)('whisper entry cost (measur
         `ratio=${(p50(whisper) / p50(normal)).toFixed(2)} mean ms=${mean(whisper)}/${mean(normal)} ` +
         `ratio=${(mean(whisper) / mean(normal)).toFixed(2)} whisper=${whisper.join(',')} normal=${normal.join(',')}`,
     );
-  });
+  }, 900_000);
 });
