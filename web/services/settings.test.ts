@@ -195,6 +195,7 @@ describe('loadSettings', () => {
     });
   });
 
+  // 300 runs of arbitrary JSON take seconds on a loaded machine, hence the longer timeout.
   it('never throws and always yields values in range (property)', () => {
     const anyText = fc.oneof(
       fc.string(),
@@ -263,7 +264,8 @@ describe('loadSettings', () => {
         expect(Number.isInteger(s.whisperRangeM)).toBe(true);
         expect(s.whisperRangeM).toBeGreaterThanOrEqual(3);
         expect(s.whisperRangeM).toBeLessThanOrEqual(30);
-        expect(s.whisperShortcut).toBe(String(s.whisperShortcut).trim());
+        expect(typeof s.whisperShortcut).toBe('string');
+        expect(s.whisperShortcut).toBe(s.whisperShortcut.trim());
         expect(s.pttReleaseDelayMs).toBeGreaterThanOrEqual(0);
         expect(s.pttReleaseDelayMs).toBeLessThanOrEqual(500);
         expect(typeof s.pttSoundCues).toBe('boolean');
@@ -285,7 +287,7 @@ describe('loadSettings', () => {
       }),
       { numRuns: 300 },
     );
-  });
+  }, 30_000);
 });
 
 describe('saveSettings', () => {
