@@ -117,11 +117,18 @@ describe.runIf(process.env.BRAKMOOR_WHISPER_ENTRIES)('whisper entry cost (measur
     const whisper: number[] = [];
     const normal: number[] = [];
     await speaker.evaluate(() => window.harness.session!.setPttHeld(true));
-    for (let i = 0; i < rounds; i++) {
+    const whisperEntry = async () => {
       await speaker.evaluate(() => window.harness.session!.whisper.setWhisperOn(true));
       whisper.push(await entry(20, 10));
       await speaker.evaluate(() => window.harness.session!.whisper.setWhisperOn(false));
-      normal.push(await entry(200, 110));
+    };
+    const normalEntry = async () => void normal.push(await entry(200, 110));
+    // BRAKMOOR_WHISPER_ORDER=normal-first swaps the two within each round.
+    const normalFirst = process.env.BRAKMOOR_WHISPER_ORDER === 'normal-first';
+    for (let i = 0; i < rounds; i++) {
+      for (const step of normalFirst ? [normalEntry, whisperEntry] : [whisperEntry, normalEntry]) {
+        await step();
+      }
     }
     const p50 = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
     const mean = (xs: number[]) => Math.round(xs.reduce((a, b) => a + b, 0) / xs.length);
