@@ -2,7 +2,8 @@
 # The voice engine in Chromium against a real LiveKit server (the local stack's binary): headless,
 # in a window on a virtual X display for a page hidden behind another tab, and noise suppression
 # against key clicks and hiss from a fake microphone file; a hostile player's flood of tracks, and
-# the output limiter against a hostile client's full-scale noise.
+# the output limiter against a hostile client's full-scale noise; a whisper that the voice server
+# keeps from everyone beyond the whisper range.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$root/scripts/test-lib.sh"
@@ -24,6 +25,7 @@ trap 'cleanup; stop_xvfb' EXIT
 (cd "$root/web" && VOICE_E2E_PIDFILE="$pidfile" \
   npx vitest run --config vitest.e2e.config.ts e2e/voice.e2e.test.ts e2e/voice-hidden.e2e.test.ts \
   e2e/voice-denoise.e2e.test.ts e2e/voice-flood.e2e.test.ts e2e/voice-ears.e2e.test.ts \
+  e2e/voice-whisper.e2e.test.ts \
   2>&1) | tee "$log"
 stop_xvfb
 vitest_summary "$log"

@@ -34,6 +34,8 @@ const defaults: ClientSettings = {
   autoGainControl: true,
   microphoneLabel: '',
   outputDeviceLabel: '',
+  whisperShortcut: '',
+  whisperRangeM: 10,
 };
 
 const store = (text: string) => localStorage.setItem(SETTINGS_STORAGE_KEY, text);
@@ -100,6 +102,8 @@ describe('loadSettings', () => {
       autoGainControl: false,
       microphoneLabel: 'Headset Mic',
       outputDeviceLabel: 'Headset',
+      whisperShortcut: 'Mouse4',
+      whisperRangeM: 3,
     };
     storeJson(record);
     expect(loadSettings()).toEqual(record);
@@ -133,6 +137,14 @@ describe('loadSettings', () => {
     ['pttReleaseDelayMs 120.6', 120.6, 'pttReleaseDelayMs', 121],
     ['pttReleaseDelayMs as a string', '200', 'pttReleaseDelayMs', 150],
     ['pttSoundCues 1', 1, 'pttSoundCues', false],
+    ['whisperRangeM 2', 2, 'whisperRangeM', 3],
+    ['whisperRangeM 0', 0, 'whisperRangeM', 3],
+    ['whisperRangeM 31', 31, 'whisperRangeM', 30],
+    ['whisperRangeM 12.6', 12.6, 'whisperRangeM', 13],
+    ['whisperRangeM as a string', '20', 'whisperRangeM', 10],
+    ['whisperRangeM not finite', null, 'whisperRangeM', 10],
+    ['whisperShortcut with blanks', ' Mouse5 ', 'whisperShortcut', 'Mouse5'],
+    ['whisperShortcut a number', 4, 'whisperShortcut', ''],
     ['noiseSuppression "off"', 'off', 'noiseSuppression', true],
     ['noiseSuppression 0', 0, 'noiseSuppression', true],
     ['noiseSuppression false', false, 'noiseSuppression', false],
@@ -183,6 +195,7 @@ describe('loadSettings', () => {
     });
   });
 
+  // 300 runs of arbitrary JSON take seconds on a loaded machine, hence the longer timeout.
   it('never throws and always yields values in range (property)', () => {
     const anyText = fc.oneof(
       fc.string(),
@@ -217,6 +230,8 @@ describe('loadSettings', () => {
             noiseSuppression: fc.anything(),
             echoCancellation: fc.anything(),
             autoGainControl: fc.anything(),
+            whisperShortcut: fc.anything(),
+            whisperRangeM: fc.oneof(fc.double(), fc.anything()),
           },
           { requiredKeys: [] },
         )
@@ -246,6 +261,11 @@ describe('loadSettings', () => {
         expect(['ptt', 'vad']).toContain(s.talkMode);
         expect(['hold', 'toggle']).toContain(s.pttMode);
         expect(Number.isInteger(s.pttReleaseDelayMs)).toBe(true);
+        expect(Number.isInteger(s.whisperRangeM)).toBe(true);
+        expect(s.whisperRangeM).toBeGreaterThanOrEqual(3);
+        expect(s.whisperRangeM).toBeLessThanOrEqual(30);
+        expect(typeof s.whisperShortcut).toBe('string');
+        expect(s.whisperShortcut).toBe(s.whisperShortcut.trim());
         expect(s.pttReleaseDelayMs).toBeGreaterThanOrEqual(0);
         expect(s.pttReleaseDelayMs).toBeLessThanOrEqual(500);
         expect(typeof s.pttSoundCues).toBe('boolean');
@@ -267,7 +287,7 @@ describe('loadSettings', () => {
       }),
       { numRuns: 300 },
     );
-  });
+  }, 30_000);
 });
 
 describe('saveSettings', () => {
@@ -283,7 +303,8 @@ describe('saveSettings', () => {
         '"talkMode":"ptt","vadThreshold":0.06,"masterVolume":1,"playerVolumes":{"a":0.5},' +
         '"mutedPlayers":{},"onboardingComplete":false,"closeToTray":false,"pttMode":"hold",' +
         '"pttReleaseDelayMs":150,"pttSoundCues":false,"noiseSuppression":true,' +
-        '"echoCancellation":true,"autoGainControl":true,"microphoneLabel":"","outputDeviceLabel":""}',
+        '"echoCancellation":true,"autoGainControl":true,"microphoneLabel":"","outputDeviceLabel":"",' +
+        '"whisperShortcut":"","whisperRangeM":10}',
     );
   });
 

@@ -9,6 +9,9 @@ export type PttMode = 'hold' | 'toggle';
 
 /** Longest wait after the key's release before the microphone closes (ms). */
 export const MAX_PTT_RELEASE_DELAY_MS = 500;
+/** Shortest and longest whisper range (m); the voice engine limits it the same way. */
+export const WHISPER_RANGE_MIN_M = 3;
+export const WHISPER_RANGE_MAX_M = 30;
 
 /** The persisted fields, in the order in which they are written to storage. */
 export interface ClientSettings {
@@ -43,6 +46,10 @@ export interface ClientSettings {
    */
   microphoneLabel: string;
   outputDeviceLabel: string;
+  /** The whisper key: held, it opens the microphone for the whisper range alone; "" for none. */
+  whisperShortcut: string;
+  /** How far a whisper reaches, 3 to 30 m. */
+  whisperRangeM: number;
 }
 
 export const SETTINGS_STORAGE_KEY = 'brakmoor-voice-settings';
@@ -75,6 +82,8 @@ export const DEFAULT_SETTINGS: Readonly<ClientSettings> = Object.freeze({
   autoGainControl: true,
   microphoneLabel: '',
   outputDeviceLabel: '',
+  whisperShortcut: '',
+  whisperRangeM: 10,
 });
 
 /** A fresh copy of the defaults with its own empty `playerVolumes` and `mutedPlayers`. */
@@ -95,6 +104,12 @@ export function clampUnit(value: unknown, fallback: number): number {
 /** `fallback` for a non-number, else the value rounded and limited to [0, 500] ms. */
 export function clampReleaseDelay(value: unknown, fallback: number): number {
   return Math.round(clampNumber(value, fallback, MAX_PTT_RELEASE_DELAY_MS));
+}
+
+/** `fallback` for a non-number, else the value rounded to whole metres and limited to [3, 30]. */
+export function clampWhisperRange(value: unknown, fallback: number): number {
+  const metres = Math.round(clampNumber(value, fallback, WHISPER_RANGE_MAX_M));
+  return Math.max(WHISPER_RANGE_MIN_M, metres);
 }
 
 function clampNumber(value: unknown, fallback: number, max: number): number {
@@ -149,6 +164,8 @@ function repair(raw: unknown): ClientSettings {
     autoGainControl: flag(raw.autoGainControl, d.autoGainControl),
     microphoneLabel: typeof raw.microphoneLabel === 'string' ? raw.microphoneLabel : '',
     outputDeviceLabel: typeof raw.outputDeviceLabel === 'string' ? raw.outputDeviceLabel : '',
+    whisperShortcut: typeof raw.whisperShortcut === 'string' ? raw.whisperShortcut.trim() : '',
+    whisperRangeM: clampWhisperRange(raw.whisperRangeM, d.whisperRangeM),
   };
 }
 
@@ -186,6 +203,8 @@ export function saveSettings(settings: ClientSettings): void {
     autoGainControl: settings.autoGainControl,
     microphoneLabel: settings.microphoneLabel,
     outputDeviceLabel: settings.outputDeviceLabel,
+    whisperShortcut: settings.whisperShortcut,
+    whisperRangeM: settings.whisperRangeM,
   };
   globalThis.localStorage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(ordered));
 }

@@ -9,6 +9,12 @@ export class InterestSet {
   /** Current member ids, in the order of the frame that produced them. */
   active: Set<string> = new Set();
 
+  /** A narrower pair (enter, stay) serves the whisper range the same way. */
+  constructor(
+    public enterM = INTEREST_ENTER_M,
+    public exitM = INTEREST_EXIT_M,
+  ) {}
+
   /** The current member set itself (not a copy); callers only read it. */
   get members(): ReadonlySet<string> {
     return this.active;
@@ -35,7 +41,7 @@ export class InterestSet {
     const next = new Set<string>();
     for (const [id, position] of others) {
       const d = worldDistanceM(local, position);
-      if (d <= (previous.has(id) ? INTEREST_EXIT_M : INTEREST_ENTER_M)) next.add(id);
+      if (d <= (previous.has(id) ? this.exitM : this.enterM)) next.add(id);
     }
     this.active = next;
     return new Set(next);

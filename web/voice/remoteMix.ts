@@ -19,7 +19,7 @@ import {
 } from './remoteVoice';
 import { clamp } from './roomOptions';
 import { ignoredTrackStatus, subscribedStatus } from './statusText';
-import { SubscriptionPermissions } from './subscriptionPermissions';
+import { MicAudience } from './micAudience';
 import {
   countAudioSubscriptions,
   isVoiceOf,
@@ -70,11 +70,11 @@ export class RemoteMix {
   private spatial = true;
   /** Tracks whose element is still starting to play, by identity; see `attach`. */
   private readonly pendingAttach = new Map<string, RemoteVoice['track']>();
-  /** Who may receive this client's microphone: its own interest set, enforced by the server. */
-  private readonly permissions: SubscriptionPermissions;
+  /** Who may receive this client's microphone (interest set or whisper range), enforced by the server. */
+  readonly audience: MicAudience;
 
   constructor(private readonly context: MixContext) {
-    this.permissions = new SubscriptionPermissions(() => context.room.localParticipant);
+    this.audience = new MicAudience(() => context.room.localParticipant);
   }
 
   /** Choices of a new connection. */
@@ -84,6 +84,7 @@ export class RemoteMix {
     this.volumes = volumes;
     this.facing = new FacingTracker();
     this.interest.clear();
+    this.audience.clear();
   }
 
   get remotes(): ReadonlyMap<string, RemoteVoice> {
@@ -101,7 +102,7 @@ export class RemoteMix {
 
   /** Joined: before the microphone is published nobody may receive it. */
   joined(): void {
-    this.permissions.send(this.interest.members);
+    this.audience.joined(this.interest.members);
     this.syncSubscriptions();
   }
 
@@ -119,7 +120,7 @@ export class RemoteMix {
     const others = new Map(this.where);
     others.delete(this.localSteamId);
     this.interest.update(local ?? null, others);
-    this.permissions.apply(this.interest.members);
+    this.audience.update(local ?? null, others, this.interest.members);
     this.syncSubscriptions();
     this.applyProximity();
   }
@@ -277,6 +278,7 @@ export class RemoteMix {
       nearby: this.nearbyPlayers(),
       subscribed: this.subscribedCount(),
       hearers: countHearers(this.localSteamId, this.where, inRoom),
+      whisperHearers: [...this.audience.whisperListeners].filter((id) => inRoom.has(id)).length,
     });
     // The microphone wakes at the interest set's outer edge, before the listener subscribes.
     const inReach = countHearers(this.localSteamId, this.where, inRoom, INTEREST_EXIT_M) > 0;

@@ -18,6 +18,8 @@ describe('readConnectOptions', () => {
       masterVolume: 1,
       playerVolumes: new Map(),
       processing: { noiseSuppression: true, echoCancellation: true, autoGainControl: true },
+      whisper: false,
+      whisperRangeM: 10,
     });
   });
 

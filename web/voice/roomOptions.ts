@@ -11,6 +11,7 @@ import {
   type MicProcessing,
 } from '../services/micProcessing';
 import type { TalkMode, VoiceConnectOptions } from './voiceTypes';
+import { DEFAULT_WHISPER_RANGE_M } from './whisperRange';
 
 export const ROOM_OPTIONS: RoomOptions = {
   adaptiveStream: true,
@@ -52,6 +53,9 @@ export interface SessionChoices {
   masterVolume: number;
   playerVolumes: Map<string, number>;
   processing: MicProcessing;
+  /** Start in the whisper range (the toggle was on), and how far a whisper reaches (m). */
+  whisper: boolean;
+  whisperRangeM: number;
 }
 
 /**
@@ -72,6 +76,8 @@ export function readConnectOptions(options: VoiceConnectOptions = {}): SessionCh
     masterVolume: numberOr(options.masterVolume, DEFAULT_MASTER_VOLUME),
     playerVolumes,
     processing: micProcessingOf(options),
+    whisper: options.whisper === true,
+    whisperRangeM: numberOr(options.whisperRangeM, DEFAULT_WHISPER_RANGE_M),
   };
 }
 

@@ -44,3 +44,63 @@ describe('VoiceSession microphone permissions', () => {
     ]);
   });
 });
+
+describe('VoiceSession whisper at the voice server', () => {
+  /** A connected session whose permission changes and track mutes go into one log. */
+  async function whisperingSession(options = {}) {
+    const t = fakeSession();
+    const log: string[] = [];
+    t.room.localParticipant.setTrackSubscriptionPermissions.mockImplementation((_all, perms) => {
+      log.push(`allow ${(perms ?? []).map((p) => p.participantIdentity).join(',')}`);
+    });
+    await t.session.connect('ws://lk', 'tok', 'me', options);
+    const track = t.tracks[0]!;
+    // Like the SDK, a track already in the asked state is left as it is.
+    const setMuted = async (muted: boolean) => {
+      if (track.isMuted !== muted) log.push(muted ? 'mute' : 'unmute');
+      track.isMuted = muted;
+      return track;
+    };
+    track.mute.mockImplementation(() => setMuted(true));
+    track.unmute.mockImplementation(() => setMuted(false));
+    t.session.updateWorld([at('me', 0), at('near', 5), at('middle', 20), at('far', 60)]);
+    log.length = 0;
+    return { t, log, track };
+  }
+
+  it('narrows to the whisper range before unmuting, and mutes before widening again', async () => {
+    const { t, log } = await whisperingSession();
+    await t.session.whisper.setWhisperKey(true);
+    await t.session.whisper.setWhisperKey(false);
+    expect(log).toEqual(['allow near', 'unmute', 'mute', 'allow near,middle,far']);
+  });
+
+  it('a frame during a whisper moves only the whisper range; the normal key talks on after it', async () => {
+    const { t, log } = await whisperingSession();
+    await t.session.setPttHeld(true);
+    await t.session.whisper.setWhisperOn(true);
+    t.session.updateWorld([at('me', 0), at('near', 5), at('middle', 9), at('far', 60)]);
+    await t.session.whisper.setWhisperOn(false);
+    expect(log).toEqual([
+      'unmute',
+      'allow near',
+      'allow near,middle',
+      'mute',
+      'allow near,middle,far',
+      'unmute',
+    ]);
+  });
+
+  it('a session joined with the toggle on never allows the wider set before the first whisper ends', async () => {
+    const t = fakeSession();
+    const allowed: string[][] = [];
+    t.room.localParticipant.setTrackSubscriptionPermissions.mockImplementation((_all, perms) => {
+      allowed.push((perms ?? []).map((p) => p.participantIdentity!));
+    });
+    await t.session.connect('ws://lk', 'tok', 'me', { whisper: true, whisperRangeM: 25 });
+    t.session.updateWorld([at('me', 0), at('near', 24), at('far', 60)]);
+    await t.session.setPttHeld(true);
+    expect(allowed.flat()).not.toContain('far');
+    expect(allowed.at(-1)).toEqual(['near']);
+  });
+});

@@ -2,6 +2,7 @@ import { ConnectionState, type LocalAudioTrack, type Room } from 'livekit-client
 import type { MicProcessing } from '../services/micProcessing';
 import type { WorldPlayer, WorldPosition } from '../services/world';
 import { AudioGraph } from './audioGraph';
+import { LevelReadout } from './levelReadout';
 import type { OutputSink } from './outputSink';
 import type { RemoteVoice } from './remoteVoice';
 import { RemoteMix } from './remoteMix';
@@ -18,6 +19,7 @@ import {
 import { registerRoomEvents } from './roomEvents';
 import { TalkControl } from './talkControl';
 import { VoiceState, type VoiceStateSource } from './voiceState';
+import { WhisperControl } from './whisperControl';
 import type {
   NearbyPlayer,
   RemoteLevel,
@@ -31,9 +33,6 @@ export type { RemoteVoice } from './remoteVoice';
 export type { VoiceSessionDeps } from './sessionDeps';
 export type { VoiceSnapshot, VoiceStateSource } from './voiceState';
 
-/** How often the debug read-out of remote levels is renewed, on the audio clock (ms). */
-const REMOTE_LEVELS_MS = 100;
-
 /**
  * One voice connection: joins the LiveKit room and owns its audio graph, and hands the rest to
  * its parts, talk control (the microphone and when it is open) and remote mixing (who is heard
@@ -45,9 +44,9 @@ export class VoiceSession {
   private readonly voiceState = new VoiceState();
   private readonly talk: TalkControl;
   private readonly mix: RemoteMix;
-  private lastLevelsAt = Number.NEGATIVE_INFINITY;
-  /** Whether the screen shows the remote level read-out; only then is it renewed. */
-  private levelReadout = false;
+  /** The talk range: whisper or normal, and the order in which it changes. */
+  readonly whisper: WhisperControl;
+  private readonly readout: LevelReadout;
   private linkListener: ((event: VoiceLinkEvent) => void) | null = null;
   /** Set once `disconnect` starts: the room's Disconnected event is then our own doing. */
   private releasing = false;
@@ -80,9 +79,12 @@ export class VoiceSession {
         void this.talk.setVoicesNear(present);
       },
       listenersNear: (present) => this.talk.setListenersNear(present),
-      voiceGone: () =>
-        this.levelReadout && this.voiceState.set({ remoteLevels: this.getRemoteLevels() }),
+      voiceGone: () => this.readout.renew(),
     });
+    this.readout = new LevelReadout(this.voiceState, () => this.mix.remoteLevels());
+    this.whisper = new WhisperControl(this.talk, this.mix.audience, (whispering) =>
+      this.voiceState.set({ whispering }),
+    );
   }
 
   get connected(): boolean {
@@ -98,6 +100,9 @@ export class VoiceSession {
   get masterGain(): GainNode | null {
     return this.graph.master;
   }
+  get vadThreshold(): number {
+    return this.talk.vadThreshold;
+  }
   get masterVolume(): number {
     return this.graph.masterVolume;
   }
@@ -110,9 +115,6 @@ export class VoiceSession {
   }
   get micDeviceId(): string {
     return this.talk.microphoneId;
-  }
-  get vadThreshold(): number {
-    return this.talk.vadThreshold;
   }
   get pttHeld(): boolean {
     return this.talk.keyHeld;
@@ -138,6 +140,7 @@ export class VoiceSession {
     const choices = readConnectOptions(options);
     this.mix.configure(steamId, choices.spatial3d, choices.playerVolumes);
     this.talk.configure(choices);
+    this.whisper.configure(choices);
     await this.graph.open(choices.masterVolume, choices.outputDeviceId);
 
     const sink = {
@@ -198,12 +201,14 @@ export class VoiceSession {
     return this.talk.setTalking(on);
   }
 
+  /** The push-to-talk key: it speaks in the current range (see `whisper`). */
   setPttHeld(held: boolean): Promise<void> {
-    return this.talk.setPttHeld(held);
+    return this.whisper.setNormalKey(held);
   }
 
   setTalkMode(mode: TalkMode): void {
     this.talk.setTalkMode(mode);
+    if (mode === 'ptt') this.whisper.forgetNormalKey();
     this.onStatus(talkModeStatus(mode));
   }
 
@@ -260,13 +265,9 @@ export class VoiceSession {
     return this.mix.spatial3d;
   }
 
-  /**
-   * Turns the remote level read-out on or off. While it is off nothing renews it, so the store does
-   * not change ten times a second for a read-out nobody sees.
-   */
+  /** Turns the remote level read-out on or off; only while it is on is it renewed. */
   setLevelReadout(on: boolean): void {
-    this.levelReadout = on;
-    if (!on) this.voiceState.set({ remoteLevels: [] });
+    this.readout.setShown(on);
   }
 
   /** The settings sheet shows the microphone's level, or no longer does. */
@@ -293,8 +294,6 @@ export class VoiceSession {
    */
   private sampled(at: number): void {
     this.mix.readTalking(at);
-    if (!this.levelReadout || at - this.lastLevelsAt < REMOTE_LEVELS_MS) return;
-    this.lastLevelsAt = at;
-    this.voiceState.set({ remoteLevels: this.mix.remoteLevels() });
+    this.readout.sampled(at);
   }
 }

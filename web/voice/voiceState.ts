@@ -18,6 +18,10 @@ export interface VoiceSnapshot {
   readonly hearers: number;
   /** The microphone is not captured: nobody in the voice room is within reach. */
   readonly micResting: boolean;
+  /** Speech reaches only the whisper range (the toggle is on or the whisper key is held). */
+  readonly whispering: boolean;
+  /** Players in the voice room within the whisper range. */
+  readonly whisperHearers: number;
 }
 
 export const IDLE_VOICE: VoiceSnapshot = Object.freeze({
@@ -30,6 +34,8 @@ export const IDLE_VOICE: VoiceSnapshot = Object.freeze({
   micOpen: false,
   hearers: 0,
   micResting: false,
+  whispering: false,
+  whisperHearers: 0,
 });
 
 /** Read side of the state: the shape `useSyncExternalStore` takes. */

@@ -18,6 +18,10 @@ export interface VoiceConnectOptions {
   noiseSuppression?: boolean;
   echoCancellation?: boolean;
   autoGainControl?: boolean;
+  /** The whisper toggle is on: the microphone reaches only the whisper range from the start. */
+  whisper?: boolean;
+  /** How far a whisper reaches (m, 3..30). */
+  whisperRangeM?: number;
 }
 
 /** One row of the nearby list: a member of the interest set. */

@@ -6,7 +6,7 @@ import { formatShortcut } from '../ptt';
 import type { Shell } from '../shell';
 import { ConnectionNotices } from './ConnectionNotices';
 import { NearbyList } from './NearbyList';
-import { hearersText } from './presence';
+import { hearersText, whisperText } from './presence';
 import { TalkButton } from './TalkButton';
 import { TalkingBadge } from './TalkingBadge';
 
@@ -36,6 +36,7 @@ export function UserCard(props: { shell: Shell }) {
           talking={voice.talking}
           onHold={(held) => void voice.holdToTalk(held)}
         />
+        <WhisperButton shell={props.shell} />
         {debug && (
           <SpeakerButton on={speaker.speakerOn} onToggle={() => void speaker.toggleSpeaker()} />
         )}
@@ -43,7 +44,7 @@ export function UserCard(props: { shell: Shell }) {
           Abmelden
         </button>
       </div>
-      {connected && <HearersLine count={voice.hearers} resting={voice.micResting} />}
+      {connected && <HearersLine voice={voice} />}
       {connected && !debug && <p className="muted audio-mode-hint">{connectedHint(props.shell)}</p>}
       <ConnectionNotices shell={props.shell} />
       {voice.connectFailed && <ConnectFailed voice={voice} />}
@@ -94,11 +95,29 @@ function VoiceButton(props: { voice: Shell['voice'] }) {
 }
 
 /** Who hears the local player now; a live region, so screen readers hear it change. */
-function HearersLine(props: { count: number; resting: boolean }) {
+function HearersLine(props: { voice: Shell['voice'] }) {
+  const { whispering, whisperHearers, hearers, micResting } = props.voice;
   return (
-    <p className="hearers" role="status">
-      {hearersText(props.count, props.resting)}
+    <p className={whispering ? 'hearers whispering' : 'hearers'} role="status">
+      {whispering ? whisperText(whisperHearers) : hearersText(hearers, micResting)}
     </p>
+  );
+}
+
+/** The whisper toggle: while it is on, every way of talking reaches only the whisper range. */
+function WhisperButton(props: { shell: Shell }) {
+  const { whisperOn, setWhisperOn } = props.shell.whisper;
+  return (
+    <button
+      type="button"
+      className={whisperOn ? 'ptt-on' : 'ghost'}
+      aria-pressed={whisperOn}
+      disabled={!props.shell.voice.voiceConnected}
+      title={`Nur Spieler bis ${props.shell.settings.whisperRangeM} m hören dich`}
+      onClick={() => setWhisperOn(!whisperOn)}
+    >
+      Flüstern
+    </button>
   );
 }
 

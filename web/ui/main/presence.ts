@@ -10,6 +10,11 @@ export function hearersText(count: number, micResting = false): string {
   return `Hörbar für ${count} Spieler`;
 }
 
+/** The same line while whispering: who is within the whisper range. */
+export function whisperText(count: number): string {
+  return `Flüstern – hörbar für ${Math.max(0, count)} Spieler`;
+}
+
 /**
  * How loud a nearby player actually reaches the ears: distance gain × their volume (`gain`)
  * × the master volume, as a whole percentage, or "nicht hörbar" when nothing arrives.

@@ -69,7 +69,7 @@ async function bindThroughHost(shortcut: string, handlers: PushToTalkHandlers): 
 }
 
 /** Key events of the client's own window: push-to-talk works only while it has the focus. */
-function bindInWindow(shortcut: string, handlers: PushToTalkHandlers): Unbind {
+export function bindInWindow(shortcut: string, handlers: PushToTalkHandlers): Unbind {
   let unbound = false;
   const onKeyDown = (event: KeyboardEvent) => {
     if (!unbound && !event.repeat && matchesShortcut(event, shortcut)) handlers.onDown();

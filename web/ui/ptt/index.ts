@@ -1,5 +1,10 @@
 /** The push-to-talk key: its shortcut, capturing a new one, and binding it. */
-export { bindPushToTalk, type PushToTalkHandlers, type Unbind } from './bindPushToTalk';
+export {
+  bindInWindow,
+  bindPushToTalk,
+  type PushToTalkHandlers,
+  type Unbind,
+} from './bindPushToTalk';
 export { formatShortcut, matchesShortcut, shortcutFromKeyEvent } from './shortcut';
 export { useShortcutCapture } from './useShortcutCapture';
 export { PttNotice } from './PttNotice';

@@ -9,6 +9,7 @@ import { MicTestRow } from './MicTestRow';
 import { CheckboxRow, Section, SettingsRow } from './rows';
 import { TalkSection } from './TalkSection';
 import { useModalDialog } from './useModalDialog';
+import { WhisperSection } from './WhisperSection';
 import { useDeviceLists, useRefreshedChoices } from './useDeviceLists';
 
 export interface SettingsSheetProps {
@@ -67,6 +68,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
               voiceConnected={props.voiceConnected ?? false}
               pttStatus={props.pttStatus}
             />
+            <WhisperSection open={open} settings={settings} onChange={onChange} />
             <AudioSection
               settings={settings}
               onChange={onChange}

@@ -20,7 +20,11 @@ export function useShell(deps: ShellDeps) {
   const login = useLogin(useCallback((approved) => setUser(approved ?? null), [setUser]));
   const updater = useUpdater();
   const speaker = useTestSpeaker(deps, useSpeakerInputs(parts));
-  const { voice, screen, devices, offline, pttStatus } = useShellVoice(deps, parts, speaker);
+  const { voice, screen, devices, offline, pttStatus, whisper } = useShellVoice(
+    deps,
+    parts,
+    speaker,
+  );
   const { onUnauthorized } = parts;
   const { current: currentSpeaker, setSpeakerText } = speaker;
   const { connection } = voice;
@@ -61,7 +65,7 @@ export function useShell(deps: ShellDeps) {
 
   return {
     ...{ settings, pttStatus, user, login, updater, speaker, offline, devices },
-    ...{ settingsOpen, setSettingsOpen, logout, voice: screen },
+    ...{ settingsOpen, setSettingsOpen, logout, voice: screen, whisper },
     remoteLevels: screen.voiceConnected && settings.debug ? voice.view.session.remoteLevels : [],
     ...world,
     ...actions,

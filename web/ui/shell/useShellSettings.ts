@@ -71,6 +71,7 @@ function applyToSession(
   session.setTalkMode(next.talkMode);
   session.setVadThreshold(next.vadThreshold);
   session.setMasterVolume(next.masterVolume);
+  session.whisper.setWhisperRange(next.whisperRangeM);
   if (next.microphoneId !== previous.microphoneId) {
     targets.forgetFallback('microphone');
     session

@@ -1,4 +1,4 @@
-import { useMemo, type RefObject } from 'react';
+import { useMemo, useState, type RefObject } from 'react';
 import type { BackendUser } from '../../services/api';
 import type { ClientSettings } from '../../services/settings';
 import type { WorldPlayer } from '../../services/world';
@@ -9,6 +9,7 @@ import { usePushToTalkBinding } from './usePushToTalkBinding';
 import { useSignIn } from './useSignIn';
 import type { useTestSpeaker } from './useTestSpeaker';
 import { useVoice, voiceScreen } from './useVoice';
+import { useWhisper, WhisperToggle } from './useWhisper';
 
 /** The shell's own records, each with one writer. */
 export interface ShellParts {
@@ -35,6 +36,7 @@ export function useShellVoice(
 ) {
   const { store, settings, userRef, playersRef, lateRef, setUser, onUnauthorized } = parts;
   const { setSpeakerOn } = speaker;
+  const [whisperToggle] = useState(() => new WhisperToggle());
   const voice = useVoice({
     deps,
     settings: store.getSnapshot,
@@ -43,6 +45,10 @@ export function useShellVoice(
     fallback: () => lateRef.current.fallback(),
     onConnected: () => setSpeakerOn(false),
     onUnauthorized: () => lateRef.current.expire(),
+    talkRange: () => ({
+      whisper: whisperToggle.getSnapshot(),
+      whisperRangeM: store.getSnapshot().whisperRangeM,
+    }),
   });
   const { connection } = voice;
   const screen = voiceScreen(voice, settings.talkMode);
@@ -51,6 +57,13 @@ export function useShellVoice(
     screen.voiceConnected,
     settings,
     connection.holdToTalk,
+  );
+  const whisper = useWhisper(
+    whisperToggle,
+    () => connection.session,
+    screen.voiceConnected,
+    settings,
+    (message) => connection.setError(message),
   );
   const { offline } = useSignIn(deps, setUser, onUnauthorized);
   const devices = useDeviceFallback(
@@ -66,5 +79,5 @@ export function useShellVoice(
     ),
     screen.voiceConnected,
   );
-  return { voice, screen, devices, offline, pttStatus };
+  return { voice, screen, devices, offline, pttStatus, whisper };
 }

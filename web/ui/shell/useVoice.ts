@@ -39,6 +39,9 @@ export function voiceScreen(
     hearers: connected ? view.session.hearers : 0,
     /** Nobody in reach: the microphone is not captured. */
     micResting: connected && view.session.micResting,
+    /** Speech reaches only the whisper range, and how many players of the room are in it. */
+    whispering: connected && view.session.whispering,
+    whisperHearers: connected ? view.session.whisperHearers : 0,
     connectVoice: () => connection.connect(),
     disconnectVoice: () => connection.disconnect(),
     holdToTalk: connection.holdToTalk,

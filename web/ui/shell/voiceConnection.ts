@@ -192,6 +192,7 @@ export class VoiceConnection {
       masterVolume: settings.masterVolume,
       playerVolumes: settings.playerVolumes,
       ...micProcessingOf(settings),
+      ...this.env.talkRange(),
     });
     return { token, settings };
   }

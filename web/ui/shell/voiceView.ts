@@ -14,6 +14,8 @@ export interface VoiceEnvironment {
   /** Chosen devices that went away during a call: voice uses the system default instead. */
   fallback(): { microphone: boolean; output: boolean };
   onConnected(): void;
+  /** Whether a new connection starts whispering (the toggle), and how far a whisper reaches. */
+  talkRange(): { whisper: boolean; whisperRangeM: number };
   /** The backend refused the client token while voice was being (re)joined. */
   onUnauthorized(): void;
 }

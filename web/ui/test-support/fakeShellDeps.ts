@@ -54,6 +54,11 @@ export class FakeSession implements VoiceSessionApi {
   });
   updateWorld = vi.fn();
   setPttHeld = vi.fn(async (_held: boolean) => {});
+  readonly whisper = {
+    setWhisperKey: vi.fn(async (_held: boolean) => {}),
+    setWhisperOn: vi.fn(async (_on: boolean) => {}),
+    setWhisperRange: vi.fn((_m: number) => {}),
+  };
   setSpatial3d = vi.fn();
   setTalkMode = vi.fn();
   setVadThreshold = vi.fn();

@@ -18,6 +18,8 @@ export interface VoiceSessionApi {
   disconnect(): Promise<void>;
   updateWorld(players: readonly WorldPlayer[]): void;
   setPttHeld(held: boolean): Promise<void>;
+  /** The talk range: the whisper key, the whisper toggle and how far a whisper reaches. */
+  readonly whisper: WhisperApi;
   setSpatial3d(on: boolean): void;
   setTalkMode(mode: TalkMode): void;
   setVadThreshold(value: number): void;
@@ -36,6 +38,12 @@ export interface VoiceSessionApi {
   /** Talking, levels and the nearby list, pushed on every change. */
   readonly state: VoiceStateSource;
   watchLink(listener: (event: VoiceLinkEvent) => void): void;
+}
+
+export interface WhisperApi {
+  setWhisperKey(held: boolean): Promise<void>;
+  setWhisperOn(on: boolean): Promise<void>;
+  setWhisperRange(rangeM: number): void;
 }
 
 /** What the shell uses of the solo test speaker. */

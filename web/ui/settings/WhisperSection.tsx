@@ -1,0 +1,66 @@
+import { useEffect } from 'react';
+import { isDesktopHost } from '../../host/detect';
+import {
+  WHISPER_RANGE_MAX_M,
+  WHISPER_RANGE_MIN_M,
+  type ClientSettings,
+} from '../../services/settings';
+import { formatShortcut, RecordButton, useShortcutCapture } from '../ptt';
+import { Section, SettingsRow, WideRow } from './rows';
+
+/** "Flüstern": the whisper key and how far a whisper reaches. */
+export function WhisperSection(props: {
+  open: boolean;
+  settings: ClientSettings;
+  onChange: (next: ClientSettings) => void;
+}) {
+  const { settings, onChange } = props;
+  const capture = useShortcutCapture((whisperShortcut) =>
+    onChange({ ...settings, whisperShortcut }),
+  );
+  const { stop: stopCapture } = capture;
+  // Closing the sheet ends a running capture, so a later key press is never taken as the key.
+  useEffect(() => {
+    if (!props.open) stopCapture();
+  }, [props.open, stopCapture]);
+  const key = settings.whisperShortcut;
+  const focusOnly = isDesktopHost() ? ' Sie wirkt nur, solange dieses Fenster den Fokus hat.' : '';
+  return (
+    <Section title="Flüstern">
+      <SettingsRow
+        label="Flüster-Taste"
+        hint={`Halten = Mikro offen, aber nur für Spieler in Flüsterweite.${focusOnly}`}
+      >
+        <RecordButton
+          capture={capture}
+          idle={key === '' ? 'Keine' : formatShortcut(key)}
+          busy="Taste drücken…"
+          idleClass="ghost"
+        />
+        {key !== '' && (
+          <button
+            type="button"
+            className="ghost"
+            onClick={() => onChange({ ...settings, whisperShortcut: '' })}
+          >
+            Entfernen
+          </button>
+        )}
+      </SettingsRow>
+      <WideRow
+        label={`Flüsterweite · ${settings.whisperRangeM} m`}
+        hint="Beim Flüstern erreicht dein Mikro nur Spieler in dieser Entfernung; der Sprachserver hält alle anderen fern."
+      >
+        <input
+          type="range"
+          aria-label="Flüsterweite"
+          min={WHISPER_RANGE_MIN_M}
+          max={WHISPER_RANGE_MAX_M}
+          step={1}
+          value={settings.whisperRangeM}
+          onChange={(e) => onChange({ ...settings, whisperRangeM: Number(e.target.value) })}
+        />
+      </WideRow>
+    </Section>
+  );
+}
