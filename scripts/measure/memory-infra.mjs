@@ -99,3 +99,16 @@ export function growth(before, after, top = 12) {
     .slice(0, top)
     .map((r) => `${r.kind} ${r.name} ${r.delta >= 0 ? '+' : ''}${mib(r.delta)} MiB (${mib(r.was)} → ${mib(r.bytes)})`);
 }
+
+/** The largest allocators of one dump, as lines "kind allocator N MiB". */
+export function largest(dump, top = 12) {
+  const rows = [];
+  for (const [kind, totals] of dump) {
+    if (kind.includes('TracingService')) continue;
+    for (const [name, bytes] of totals) rows.push({ kind, name, bytes });
+  }
+  return rows
+    .sort((a, b) => b.bytes - a.bytes)
+    .slice(0, top)
+    .map((r) => `${r.kind} ${r.name} ${(r.bytes / 2 ** 20).toFixed(1)} MiB`);
+}

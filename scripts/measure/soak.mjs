@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pssByKind, root, sleep, totalMiB } from './startup-lib.mjs';
 import { backend, clickButton, connectPage, hasButton, slope, treeCpuS } from './soak-lib.mjs';
-import { growth, memoryDump } from './memory-infra.mjs';
+import { growth, largest, memoryDump } from './memory-infra.mjs';
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -234,7 +234,10 @@ try {
   const dumpAtStart = await memoryDump(debugPort).catch((e) => (console.log(`no memory dump: ${e.message}`), null));
   await readings('minimised', minutes, ctx, rows);
   const dumpAtEnd = dumpAtStart && (await memoryDump(debugPort).catch(() => null));
-  if (dumpAtEnd) console.log(`\nthe engine's allocators over the minimised phase (largest changes):\n  ${growth(dumpAtStart, dumpAtEnd).join('\n  ')}`);
+  if (dumpAtEnd) {
+    console.log(`\nthe engine's largest allocators at the end:\n  ${largest(dumpAtEnd).join('\n  ')}`);
+    console.log(`the engine's allocators over the minimised phase (largest changes):\n  ${growth(dumpAtStart, dumpAtEnd).join('\n  ')}`);
+  }
   for (const w of windows) restore(w);
   await page.waitFor(`document.visibilityState === 'visible'`, 10_000);
   await readings('visible', visibleMinutes, ctx, rows);
