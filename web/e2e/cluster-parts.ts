@@ -185,7 +185,10 @@ export async function deleteRoom(room: string): Promise<void> {
     `http://127.0.0.1:${livekitPort}/twirp/livekit.RoomService/DeleteRoom`,
     {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${adminToken(room)}` },
+      headers: {
+        'Content-Type': 'application/json',
+        Authorization: `Bearer ${adminToken(room, { roomCreate: true })}`,
+      },
       body: JSON.stringify({ room }),
       signal: AbortSignal.timeout(10000),
     },

@@ -7,7 +7,14 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { ClusterParts, deleteRoom, hostingNode } from './cluster-parts';
 import { inCallNearBot, remoteGain, remoteLevel } from './in-call';
 import { launchBrowser, screenshot } from './ui-browser';
-import { FIRST_BOT, microphoneMuted, signIn, stack } from './ui-stack';
+import {
+  FIRST_BOT,
+  backendUrl,
+  microphoneMuted,
+  placeNearFirstBot,
+  signIn,
+  stack,
+} from './ui-stack';
 import { seededContext } from './ui-session';
 
 /**
@@ -46,6 +53,21 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
     await parts.stopAll();
     rmSync(dataDir, { recursive: true, force: true });
   });
+
+  /** A signed-in player's page in a profile of its own, the first bot at half volume. */
+  async function playerPage() {
+    n += 1;
+    const who = await signIn(`Knoten ${n}`);
+    const ctx = await seededContext(browser, who.token, {
+      debug: true,
+      playerVolumes: { [bot.id]: HALF },
+    });
+    const page = await ctx.newPage();
+    await page.goto(`${backendUrl}/app/`);
+    await page.getByRole('button', { name: 'Voice verbinden' }).waitFor({ timeout: 20000 });
+    await placeNearFirstBot(who.steamId);
+    return { page, context: ctx, steamId: who.steamId };
+  }
 
   async function playerInCall() {
     n += 1;
@@ -106,35 +128,55 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
   it('never claims a call while Redis is stopped, and is in a call again once it is back', async () => {
     const { page, steamId } = await playerInCall();
     const host = (await hostingNode(room))!;
-    const shown: string[] = [];
+    const newcomer = await playerPage();
+    const seen: string[] = [];
     await parts.stop('redis');
     const stoppedAt = Date.now();
     try {
-      // A second player asking to join meanwhile.
+      // A player who asks to join while Redis is down.
+      await newcomer.page.getByRole('button', { name: 'Voice verbinden' }).click();
       while (Date.now() - stoppedAt < redisPauseMs) {
-        const text = (await page.locator('main').textContent()) ?? '';
+        const claims = await page.getByText(/^Verbunden/).count();
         const level = await remoteLevel(page);
-        shown.push(`${Date.now() - stoppedAt} ms: level ${level} ${statusOf(text)}`);
+        const newcomerClaims = await newcomer.page.getByText(/^Verbunden/).count();
+        const newcomerLevel = await remoteLevel(newcomer.page);
+        seen.push(
+          `${Date.now() - stoppedAt} ms: in call: ${claims ? 'Verbunden' : await statusOf(page)}, ` +
+            `bot ${level}%; newcomer: ${newcomerClaims ? 'Verbunden' : await statusOf(newcomer.page)}, bot ${newcomerLevel}%`,
+        );
         // "Verbunden" only while the bot is actually heard.
-        if (/Verbunden ·/.test(text)) expect(level).toBeGreaterThan(0);
+        if (claims > 0) expect(level).toBeGreaterThan(0);
+        if (newcomerClaims > 0) expect(newcomerLevel).toBeGreaterThan(0);
         await delay(1000);
       }
     } finally {
       await parts.startRedis();
     }
-    console.log(`Redis stopped for ${redisPauseMs} ms:\n  ${shown.join('\n  ')}`);
+    console.log(`Redis stopped for ${redisPauseMs} ms:\n  ${seen.join('\n  ')}`);
     await expect.poll(() => remoteLevel(page), { timeout: 120_000 }).toBeGreaterThan(0);
     await expect.poll(() => page.getByText(LOST).count(), { timeout: 60_000 }).toBe(0);
     expect(await hostingNode(room)).not.toBeNull();
     await expect.poll(() => microphoneMuted(room, steamId), { timeout: 30_000 }).toBe(true);
+    // The newcomer is in the call too, at once or with a second "Voice verbinden".
+    const connect = newcomer.page.getByRole('button', { name: 'Voice verbinden' });
+    if (await connect.isVisible()) await connect.click();
+    await expect.poll(() => remoteLevel(newcomer.page), { timeout: 120_000 }).toBeGreaterThan(0);
     console.log(`Redis back: room on node ${await hostingNode(room)} (was ${host})`);
+    await newcomer.context.close();
   });
 });
 
-function statusOf(text: string): string {
-  const match =
-    /(Verbunden[^·]*·|Verbindung [^…]*…|Sprachserver nicht erreichbar\.|Voice verbinden)/.exec(
-      text,
-    );
-  return match?.[1] ?? text.slice(0, 80);
+/** The status line or error line a page shows, for the log. */
+async function statusOf(page: Page): Promise<string> {
+  for (const text of [
+    LOST,
+    'Verbindung gestört',
+    'Sprachserver nicht erreichbar',
+    'Voice trennen',
+  ]) {
+    if ((await page.getByText(text).count()) > 0) return text;
+  }
+  return (await page.getByRole('button', { name: 'Voice verbinden' }).count())
+    ? 'not in a call'
+    : '?';
 }
