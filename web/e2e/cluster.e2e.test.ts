@@ -5,7 +5,7 @@ import { setTimeout as delay } from 'node:timers/promises';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { ClusterParts, deleteRoom, hostingNode } from './cluster-parts';
-import { inCallNearBot, remoteGain, remoteLevel } from './in-call';
+import { claimsCall, inCallNearBot, remoteGain, remoteLevel, truthfulUntil } from './in-call';
 import { launchBrowser, screenshot } from './ui-browser';
 import {
   FIRST_BOT,
@@ -51,7 +51,7 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
   afterAll(async () => {
     await browser?.close();
     await parts.stopAll();
-    rmSync(dataDir, { recursive: true, force: true });
+    if (!process.env.BRAKMOOR_KEEP_E2E_DATA) rmSync(dataDir, { recursive: true, force: true });
   });
 
   /** A signed-in player's page in a profile of its own, the first bot at half volume. */
@@ -86,7 +86,7 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
 
   /** Back in the call: the bot heard at its volume, nothing lost, the microphone still shut. */
   async function backInCall(page: Page, steamId: string, host: 0 | 1) {
-    await expect.poll(() => remoteLevel(page), { timeout: 120_000 }).toBeGreaterThan(0);
+    await truthfulUntil(page, async () => (await remoteLevel(page)) > 0, 120_000);
     await expect.poll(() => page.getByText(LOST).count(), { timeout: 30_000 }).toBe(0);
     expect(await hostingNode(room)).toBe(host);
     const gain = await remoteGain(page);
@@ -102,7 +102,7 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
     const killed = Date.now();
     await parts.stop(`node-${host!}`, 'SIGKILL');
     await page.getByText(LOST).waitFor({ timeout: 30_000 });
-    expect(await page.getByText(/^Verbunden/).count()).toBe(0);
+    expect(await claimsCall(page)).toBe(false);
     await screenshot(page, 'cluster-node-lost');
     await backInCall(page, steamId, host === 0 ? 1 : 0);
     console.log(`node killed: bot heard again after ${Date.now() - killed} ms`);
@@ -136,17 +136,22 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
       // A player who asks to join while Redis is down.
       await newcomer.page.getByRole('button', { name: 'Voice verbinden' }).click();
       while (Date.now() - stoppedAt < redisPauseMs) {
-        const claims = await page.getByText(/^Verbunden/).count();
+        const claims = await claimsCall(page);
         const level = await remoteLevel(page);
-        const newcomerClaims = await newcomer.page.getByText(/^Verbunden/).count();
+        const newcomerClaims = await claimsCall(newcomer.page);
         const newcomerLevel = await remoteLevel(newcomer.page);
         seen.push(
           `${Date.now() - stoppedAt} ms: in call: ${claims ? 'Verbunden' : await statusOf(page)}, ` +
             `bot ${level}%; newcomer: ${newcomerClaims ? 'Verbunden' : await statusOf(newcomer.page)}, bot ${newcomerLevel}%`,
         );
-        // "Verbunden" only while the bot is actually heard.
-        if (claims > 0) expect(level).toBeGreaterThan(0);
-        if (newcomerClaims > 0) expect(newcomerLevel).toBeGreaterThan(0);
+        // The call claimed only while the bot is actually heard.
+        for (const [claimed, who] of [
+          [claims, page],
+          [newcomerClaims, newcomer.page],
+        ] as const) {
+          if (claimed)
+            await expect.poll(() => remoteLevel(who), { timeout: 10_000 }).toBeGreaterThan(0);
+        }
         await delay(1000);
       }
     } finally {
@@ -160,7 +165,13 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
     // The newcomer is in the call too, at once or with a second "Voice verbinden".
     const connect = newcomer.page.getByRole('button', { name: 'Voice verbinden' });
     if (await connect.isVisible()) await connect.click();
-    await expect.poll(() => remoteLevel(newcomer.page), { timeout: 120_000 }).toBeGreaterThan(0);
+    await expect
+      .poll(() => remoteLevel(newcomer.page), { timeout: 120_000 })
+      .toBeGreaterThan(0)
+      .catch(async (failure: unknown) => {
+        const shown = await newcomer.page.locator('main').textContent();
+        throw new Error(`newcomer not in the call; the screen shows: ${shown}`, { cause: failure });
+      });
     console.log(`Redis back: room on node ${await hostingNode(room)} (was ${host})`);
     await newcomer.context.close();
   });

@@ -35,3 +35,26 @@ export async function remoteGain(page: Page, name: string = FIRST_BOT.name): Pro
   const match = /gain (\d+)%/.exec((await line.textContent()) ?? '');
   return match ? Number(match[1]) : 0;
 }
+
+/**
+ * Whether the screen says the call is up: the "who hears you" line, shown only while the client
+ * counts the call as connected (with or without the debug read-out, unlike the "Verbunden" hint).
+ */
+export async function claimsCall(page: Page): Promise<boolean> {
+  return (await page.locator('.hearers').count()) > 0;
+}
+
+/**
+ * Samples the page every half second until `done` holds; whenever it claims the call is up, the
+ * bot must be heard (allowing the moment a fresh join needs to receive the first sound).
+ */
+export async function truthfulUntil(page: Page, done: () => Promise<boolean>, timeoutMs: number) {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await done())) {
+    if (Date.now() > deadline) throw new Error('not back in the call in time');
+    if (await claimsCall(page)) {
+      await expect.poll(() => remoteLevel(page), { timeout: 10_000 }).toBeGreaterThan(0);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+}
