@@ -179,21 +179,29 @@ export async function hostingNode(room: string): Promise<0 | 1 | null> {
   return null;
 }
 
-/** Closes the room through the server API (any node; the cluster routes it to its host). */
-export async function deleteRoom(room: string): Promise<void> {
-  const response = await fetch(
-    `http://127.0.0.1:${livekitPort}/twirp/livekit.RoomService/DeleteRoom`,
-    {
-      method: 'POST',
-      headers: {
-        'Content-Type': 'application/json',
-        Authorization: `Bearer ${adminToken(room, { roomCreate: true })}`,
+/**
+ * Closes the room through the server API (any node; the cluster routes it to its host). Tried
+ * again a few times: the cluster may still be settling after a node went (no answer from it).
+ */
+export async function deleteRoom(room: string, tries = 8): Promise<void> {
+  for (let attempt = 1; ; attempt++) {
+    const response = await fetch(
+      `http://127.0.0.1:${livekitPort}/twirp/livekit.RoomService/DeleteRoom`,
+      {
+        method: 'POST',
+        headers: {
+          'Content-Type': 'application/json',
+          Authorization: `Bearer ${adminToken(room, { roomCreate: true })}`,
+        },
+        body: JSON.stringify({ room }),
+        signal: AbortSignal.timeout(10000),
       },
-      body: JSON.stringify({ room }),
-      signal: AbortSignal.timeout(10000),
-    },
-  );
-  if (!response.ok) throw new Error(`DeleteRoom: ${response.status} ${await response.text()}`);
+    ).catch(() => null);
+    if (response?.ok) return;
+    const why = response ? `${response.status} ${await response.text()}` : 'no answer';
+    if (attempt >= tries) throw new Error(`DeleteRoom: ${why}`);
+    await delay(1000);
+  }
 }
 
 function kill(pid: number, signal: NodeJS.Signals): void {
