@@ -74,11 +74,15 @@ async function oneRun(run: number) {
   await new Promise((resolve) => setTimeout(resolve, 1000));
   const closedAt = Date.now();
   await deleteRoom(room);
+  const closeMs = Date.now() - closedAt;
   const drain = await heardAgain(page, closedAt);
   await stopped;
   await parts.ensureAll();
   await context.close();
-  console.log(`run ${run}: join ${join} ms, kill ${kill} ms, drain ${drain} ms, load ${loadavg()}`);
+  console.log(
+    `run ${run}: join ${join} ms, kill ${kill} ms, drain ${drain} ms ` +
+      `(room closed after ${closeMs} ms), load ${loadavg()}`,
+  );
   return { join, kill, drain };
 }
 
