@@ -50,6 +50,8 @@ done
 
 names=()
 pids=()
+# The parts whose end ends the stack; a cluster's nodes and Redis may come and go.
+watched=()
 # Each child gets its own process group, so stopping it also stops anything it started.
 start() { # name command...
   local name="$1"
@@ -57,6 +59,7 @@ start() { # name command...
   setsid "$@" &
   names+=("$name")
   pids+=($!)
+  [[ "$cluster" == 1 && "$name" =~ ^(livekit-[0-9]+|redis)$ ]] || watched+=($!)
 }
 
 stop_all() {
@@ -169,9 +172,9 @@ Brakmoor dev stack is up (Ctrl+C stops it):
   logs           $logs
 INFO
 
-# Whichever child ends first ends the stack: a half-running stack only confuses.
+# Whichever watched child ends first ends the stack: a half-running stack only confuses.
 set +e
-wait -n "${pids[@]}"
+wait -n "${watched[@]}"
 status=$?
 for i in "${!pids[@]}"; do
   if ! kill -0 "${pids[$i]}" 2>/dev/null; then echo "${names[$i]} stopped (exit $status); stopping the stack" >&2; fi
