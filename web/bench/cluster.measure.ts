@@ -63,13 +63,13 @@ async function oneRun(run: number) {
   await page.getByRole('button', { name: 'Voice verbinden' }).click();
   const join = await heardAgain(page, clicked);
 
-  const killedNode = (await hostingNode(room)) ?? 0;
+  const killedNode = (await hostingNode(room, who.steamId)) ?? 0;
   const killedAt = Date.now();
   await parts.stop(`node-${killedNode}`, 'SIGKILL');
   const kill = await heardAgain(page, killedAt);
   await parts.ensureAll();
 
-  const drainedNode = (await hostingNode(room)) ?? 0;
+  const drainedNode = (await hostingNode(room, who.steamId)) ?? 0;
   const stopped = parts.signal(`node-${drainedNode}`, 'SIGTERM');
   await new Promise((resolve) => setTimeout(resolve, 1000));
   const closedAt = Date.now();

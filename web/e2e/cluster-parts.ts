@@ -162,8 +162,12 @@ export class ClusterParts {
   }
 }
 
-/** The node (0 or 1) whose own room list holds `room` with participants, or null. */
-export async function hostingNode(room: string): Promise<0 | 1 | null> {
+/**
+ * The nodes whose own room list holds `room` with participants (more than one: a split room), or
+ * with `identity` among them.
+ */
+export async function nodesHosting(room: string, identity?: string): Promise<(0 | 1)[]> {
+  const found: (0 | 1)[] = [];
   for (const index of [0, 1] as const) {
     try {
       const response = await fetch(`http://127.0.0.1:${nodePorts[index]}/debug/rooms`, {
@@ -171,12 +175,18 @@ export async function hostingNode(room: string): Promise<0 | 1 | null> {
       });
       const rooms = (await response.json()) as { Name?: string; Participants?: object }[] | null;
       const hosted = (rooms ?? []).find((r) => r.Name === room);
-      if (hosted && Object.keys(hosted.Participants ?? {}).length > 0) return index;
+      const present = Object.keys(hosted?.Participants ?? {});
+      if (identity ? present.includes(identity) : present.length > 0) found.push(index);
     } catch {
       // a node that is down hosts nothing
     }
   }
-  return null;
+  return found;
+}
+
+/** The node that hosts `identity` in `room` (or the first with anyone in it), or null. */
+export async function hostingNode(room: string, identity?: string): Promise<0 | 1 | null> {
+  return (await nodesHosting(room, identity))[0] ?? null;
 }
 
 /**

@@ -4,7 +4,7 @@ import path from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { ClusterParts, deleteRoom, hostingNode } from './cluster-parts';
+import { ClusterParts, deleteRoom, hostingNode, nodesHosting } from './cluster-parts';
 import { claimsCall, inCallNearBot, remoteGain, remoteLevel, truthfulUntil } from './in-call';
 import { launchBrowser, screenshot } from './ui-browser';
 import {
@@ -88,7 +88,7 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
   async function backInCall(page: Page, steamId: string, host: 0 | 1) {
     await truthfulUntil(page, async () => (await remoteLevel(page)) > 0, 120_000);
     await expect.poll(() => page.getByText(LOST).count(), { timeout: 30_000 }).toBe(0);
-    expect(await hostingNode(room)).toBe(host);
+    expect(await hostingNode(room, steamId)).toBe(host);
     const gain = await remoteGain(page);
     expect(gain).toBeGreaterThan(0);
     expect(gain).toBeLessThanOrEqual(HALF * 100);
@@ -97,7 +97,7 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
 
   it('moves the call to the surviving node when the node hosting it is killed', async () => {
     const { page, steamId } = await playerInCall();
-    const host = await hostingNode(room);
+    const host = await hostingNode(room, steamId);
     expect(host).not.toBeNull();
     const killed = Date.now();
     await parts.stop(`node-${host!}`, 'SIGKILL');
@@ -110,7 +110,7 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
 
   it('moves the call off a draining node, which then stops by itself', async () => {
     const { page, steamId } = await playerInCall();
-    const host = (await hostingNode(room))!;
+    const host = (await hostingNode(room, steamId))!;
     const node = `node-${host}` as const;
     const stopped = parts.signal(node, 'SIGTERM');
     // Draining: the node takes no new room, and stays up while it holds participants.
@@ -127,7 +127,7 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
 
   it('never claims a call while Redis is stopped, and is in a call again once it is back', async () => {
     const { page, steamId } = await playerInCall();
-    const host = (await hostingNode(room))!;
+    const host = (await hostingNode(room, steamId))!;
     const newcomer = await playerPage();
     const seen: string[] = [];
     await parts.stop('redis');
@@ -160,7 +160,7 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
     console.log(`Redis stopped for ${redisPauseMs} ms:\n  ${seen.join('\n  ')}`);
     await expect.poll(() => remoteLevel(page), { timeout: 120_000 }).toBeGreaterThan(0);
     await expect.poll(() => page.getByText(LOST).count(), { timeout: 60_000 }).toBe(0);
-    expect(await hostingNode(room)).not.toBeNull();
+    expect(await hostingNode(room, steamId)).not.toBeNull();
     await expect.poll(() => microphoneMuted(room, steamId), { timeout: 30_000 }).toBe(true);
     // The newcomer is in the call too, at once or with a second "Voice verbinden".
     const connect = newcomer.page.getByRole('button', { name: 'Voice verbinden' });
@@ -172,7 +172,9 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
         const shown = await newcomer.page.locator('main').textContent();
         throw new Error(`newcomer not in the call; the screen shows: ${shown}`, { cause: failure });
       });
-    console.log(`Redis back: room on node ${await hostingNode(room)} (was ${host})`);
+    // Joins in the first seconds after Redis returns still see the host's stats as stale and may
+    // open the room a second time on the other node (see README "Running the voice server").
+    console.log(`Redis back: room on nodes ${(await nodesHosting(room)).join(', ')} (was ${host})`);
     await newcomer.context.close();
   });
 });
