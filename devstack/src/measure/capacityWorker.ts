@@ -32,7 +32,7 @@ let receiving = 0;
 let running = true;
 
 function report(): void {
-  process.send?.({ joined, failed, receiving } satisfies FromCapacityWorker);
+  if (process.connected) process.send?.({ joined, failed, receiving } satisfies FromCapacityWorker);
 }
 
 async function talk(source: AudioSource): Promise<void> {
