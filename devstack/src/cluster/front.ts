@@ -28,7 +28,10 @@ const CONNECT_TIMEOUT_MS = 1000;
 function connectTo(node: NodeAddress): Promise<net.Socket> {
   return new Promise((resolve, reject) => {
     const socket = net.connect(node.port, node.host);
-    const timer = setTimeout(() => socket.destroy(new Error('connect timeout')), CONNECT_TIMEOUT_MS);
+    const timer = setTimeout(
+      () => socket.destroy(new Error('connect timeout')),
+      CONNECT_TIMEOUT_MS,
+    );
     socket.once('connect', () => {
       clearTimeout(timer);
       socket.removeListener('error', reject);
