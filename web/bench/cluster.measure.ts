@@ -19,6 +19,7 @@ import { backendUrl, placeNearFirstBot, signIn, stack } from '../e2e/ui-stack';
 import { seededContext } from '../e2e/ui-session';
 
 const RUNS = Number(process.env.RUNS ?? 5);
+const LOST = 'Verbindung verloren – verbinde neu …';
 const webDist = process.env.BRAKMOOR_E2E_WEB_DIST ?? path.resolve(__dirname, '../dist');
 const dataDir = mkdtempSync(path.join(tmpdir(), 'brakmoor-node-loss-'));
 const parts = new ClusterParts(dataDir, webDist);
@@ -44,7 +45,18 @@ const percentile = (values: number[], p: number) => {
 };
 const loadavg = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
-async function heardAgain(page: Page, since: number, limitMs = 180_000): Promise<number> {
+/** Time since `since` until the bot is heard; with `goneFirst`, only after its voice went away. */
+async function heardAgain(
+  page: Page,
+  since: number,
+  goneFirst = false,
+  limitMs = 180_000,
+): Promise<number> {
+  // The level bar of a voice that just stopped may still read above 0 for a moment.
+  while (goneFirst && (await remoteLevel(page)) > 0 && (await page.getByText(LOST).count()) === 0) {
+    if (Date.now() - since > limitMs) return Number.NaN;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
   while ((await remoteLevel(page)) <= 0) {
     if (Date.now() - since > limitMs) return Number.NaN;
     await new Promise((resolve) => setTimeout(resolve, 100));
@@ -66,7 +78,7 @@ async function oneRun(run: number) {
   const killedNode = (await hostingNode(room, who.steamId)) ?? 0;
   const killedAt = Date.now();
   await parts.stop(`node-${killedNode}`, 'SIGKILL');
-  const kill = await heardAgain(page, killedAt);
+  const kill = await heardAgain(page, killedAt, true);
   await parts.ensureAll();
 
   const drainedNode = (await hostingNode(room, who.steamId)) ?? 0;
@@ -75,7 +87,7 @@ async function oneRun(run: number) {
   const closedAt = Date.now();
   await deleteRoom(room);
   const closeMs = Date.now() - closedAt;
-  const drain = await heardAgain(page, closedAt);
+  const drain = await heardAgain(page, closedAt, true);
   await stopped;
   await parts.ensureAll();
   await context.close();
