@@ -3,7 +3,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
-import type { Browser, BrowserContext, Page } from 'playwright-core';
+import type { Browser, BrowserContext } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { TOKEN_STORAGE_KEY } from '../services/token';
 import { launchBrowser, screenshot } from './ui-browser';
@@ -17,6 +17,7 @@ import {
 } from './ui-stack';
 import { blockRtc, unblockRtc } from './rtc-block';
 import { StackParts } from './stack-parts';
+import { inCallNearBot, remoteGain, remoteLevel } from './in-call';
 import { seededContext } from './ui-session';
 
 /**
@@ -83,24 +84,6 @@ describe('connections that break during a call', { timeout: 300_000 }, () => {
         await route.fulfill({ status: 404 });
       }
     });
-  }
-
-  async function inCallNearBot(page: Page, steamId: string) {
-    await page.goto(`${backendUrl}/app/`);
-    await page.getByRole('button', { name: 'Voice verbinden' }).waitFor({ timeout: 20000 });
-    await placeNearFirstBot(steamId);
-    await page.getByRole('button', { name: 'Voice verbinden' }).click();
-    try {
-      await page.getByRole('button', { name: 'Voice trennen' }).waitFor({ timeout: 60000 });
-    } catch (failure) {
-      // What the screen said instead (error line, debug status) makes the failure readable.
-      const shown = await page
-        .locator('main')
-        .textContent()
-        .catch(() => '');
-      throw new Error(`voice did not connect; the screen shows: ${shown}`, { cause: failure });
-    }
-    await expect.poll(() => remoteLevel(page), { timeout: 60000 }).toBeGreaterThan(0);
   }
 
   it('shows a killed LiveKit as lost and hears the bot again once it is back', async () => {
@@ -244,21 +227,6 @@ async function revoke(steamId: string): Promise<void> {
     body: JSON.stringify({ steam_id: steamId }),
   });
   if (!response.ok) throw new Error(`revoke: ${response.status}`);
-}
-
-/** The bot's level bar in the debug read-out, in percent (0 while it is not listed). */
-async function remoteLevel(page: Page): Promise<number> {
-  const fill = page.locator('.remote-level', { hasText: bot.name }).locator('.level-fill');
-  if ((await fill.count()) === 0) return 0;
-  return fill.evaluate((el) => parseFloat((el as HTMLElement).style.width) || 0);
-}
-
-/** The bot's distance gain in percent from the debug read-out (0 while it is not listed). */
-async function remoteGain(page: Page): Promise<number> {
-  const line = page.locator('.remote-level', { hasText: bot.name }).locator('p');
-  if ((await line.count()) === 0) return 0;
-  const match = /gain (\d+)%/.exec((await line.textContent()) ?? '');
-  return match ? Number(match[1]) : 0;
 }
 
 function isAppFile(url: URL): boolean {

@@ -126,7 +126,7 @@ function kill(pid: number, signal: NodeJS.Signals): void {
   }
 }
 
-async function answers(url: string, timeoutMs = 60000): Promise<void> {
+export async function answers(url: string, timeoutMs = 60000): Promise<void> {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     try {

@@ -54,7 +54,7 @@ function base64url(data: string | Buffer): string {
 }
 
 /** A LiveKit admin token for the dev keys ("devkey" / "secret"). */
-function adminToken(room: string): string {
+export function adminToken(room: string, grants: Record<string, boolean> = {}): string {
   const header = base64url(JSON.stringify({ alg: 'HS256', typ: 'JWT' }));
   const now = Math.floor(Date.now() / 1000);
   const claims = base64url(
@@ -63,7 +63,7 @@ function adminToken(room: string): string {
       sub: 'ui-e2e',
       nbf: now - 10,
       exp: now + 600,
-      video: { roomAdmin: true, room },
+      video: { roomAdmin: true, room, ...grants },
     }),
   );
   const signature = createHmac('sha256', 'secret')

@@ -59,25 +59,44 @@ export function registerRoomEvents(
     )
     .on(RoomEvent.ParticipantDisconnected, (participant: RemoteParticipant) =>
       mix.teardown(participant.identity),
-    )
-    .on(RoomEvent.Disconnected, (reason?: DisconnectReason) => {
-      sink.report(STATUS_DISCONNECTED);
-      if (!sink.releasing()) sink.link({ kind: 'dropped', reason: disconnectReasonName(reason) });
-    })
-    .on(RoomEvent.Reconnecting, () => reconnecting(sink))
-    .on(RoomEvent.SignalReconnecting, () => reconnecting(sink))
-    .on(RoomEvent.Reconnected, () => {
-      if (sink.releasing()) return;
-      // A full rejoin brings new participant objects; ask again for whoever is in range.
-      mix.syncSubscriptions();
-      sink.link({ kind: 'reconnected' });
-    });
+    );
+  watchLinkChanges(room, mix, sink);
   const stopRejections = watchNegotiationFailures(deps, sink);
   const media = watchMedia(room, mix, sink, deps);
   return () => {
     stopRejections();
     media.stop();
   };
+}
+
+/** Losing and regaining the room, told to the owner. */
+function watchLinkChanges(room: Room, mix: RemoteMix, sink: RoomEventSink): void {
+  /** The SDK is trying to resume the session it had, at the address it joined. */
+  let resuming = false;
+  room
+    .on(RoomEvent.Disconnected, (reason?: DisconnectReason) => {
+      sink.report(STATUS_DISCONNECTED);
+      if (!sink.releasing()) sink.link({ kind: 'dropped', reason: disconnectReasonName(reason) });
+    })
+    .on(RoomEvent.Reconnecting, () => {
+      if (!resuming) return reconnecting(sink);
+      // The resume failed: the SDK would now join again at the same address with the token it
+      // holds, and that address may be a voice server node that is gone. The owner releases
+      // the room and joins with a fresh token, whose address reaches a node still alive.
+      resuming = false;
+      if (!sink.releasing()) sink.link({ kind: 'dropped', reason: 'RESUME_FAILED' });
+    })
+    .on(RoomEvent.SignalReconnecting, () => {
+      resuming = true;
+      reconnecting(sink);
+    })
+    .on(RoomEvent.Reconnected, () => {
+      resuming = false;
+      if (sink.releasing()) return;
+      // A full rejoin brings new participant objects; ask again for whoever is in range.
+      mix.syncSubscriptions();
+      sink.link({ kind: 'reconnected' });
+    });
 }
 
 /** Media liveness while the room counts as connected; see `MediaWatch`. */

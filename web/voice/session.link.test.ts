@@ -33,19 +33,42 @@ describe('VoiceSession room link', () => {
     expect(t.events).toEqual([]);
   });
 
-  it('reports the SDK reconnecting and, once back, asks again for the players in range', async () => {
+  it.each([
+    ['a resume', [RoomEvent.SignalReconnecting]],
+    ['a full rejoin', [RoomEvent.Reconnecting]],
+  ])(
+    'reports the SDK reconnecting by %s and, once back, asks again for the players in range',
+    async (_way, events) => {
+      const t = await connected();
+      const near = t.room.join('near').publish();
+      t.session.updateWorld([
+        { steam_id: 'me', position: { x: 0, y: 0, z: 0 } },
+        { steam_id: 'near', position: { x: 1000, y: 0, z: 0 } },
+      ]);
+      near.isSubscribed = false; // a full rejoin brings fresh publications
+      for (const event of events) t.room.emit(event);
+      t.room.emit(RoomEvent.Reconnected);
+      expect(t.events.map((e) => e.kind)).toEqual(['reconnecting', 'reconnected']);
+      expect(near.isSubscribed).toBe(true);
+    },
+  );
+
+  it('takes a failed resume as a drop, so the owner joins with a fresh token and address', async () => {
     const t = await connected();
-    const near = t.room.join('near').publish();
-    t.session.updateWorld([
-      { steam_id: 'me', position: { x: 0, y: 0, z: 0 } },
-      { steam_id: 'near', position: { x: 1000, y: 0, z: 0 } },
-    ]);
-    near.isSubscribed = false; // a full rejoin brings fresh publications
     t.room.emit(RoomEvent.SignalReconnecting);
     t.room.emit(RoomEvent.Reconnecting);
+    expect(t.events).toEqual([
+      { kind: 'reconnecting' },
+      { kind: 'dropped', reason: 'RESUME_FAILED' },
+    ]);
+  });
+
+  it('lets a later outage resume again after a resume that worked', async () => {
+    const t = await connected();
+    t.room.emit(RoomEvent.SignalReconnecting);
     t.room.emit(RoomEvent.Reconnected);
-    expect(t.events.map((e) => e.kind)).toEqual(['reconnecting', 'reconnecting', 'reconnected']);
-    expect(near.isSubscribed).toBe(true);
+    t.room.emit(RoomEvent.Reconnecting);
+    expect(t.events.map((e) => e.kind)).toEqual(['reconnecting', 'reconnected', 'reconnecting']);
   });
 
   it('closes the audio context once when two releases overlap', async () => {
