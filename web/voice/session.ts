@@ -31,9 +31,6 @@ export type { RemoteVoice } from './remoteVoice';
 export type { VoiceSessionDeps } from './sessionDeps';
 export type { VoiceSnapshot, VoiceStateSource } from './voiceState';
 
-/** How often the debug read-out of remote levels is renewed, on the audio clock (ms). */
-const REMOTE_LEVELS_MS = 100;
-
 /**
  * One voice connection: joins the LiveKit room and owns its audio graph, and hands the rest to
  * its parts, talk control (the microphone and when it is open) and remote mixing (who is heard
@@ -45,7 +42,6 @@ export class VoiceSession {
   private readonly voiceState = new VoiceState();
   private readonly talk: TalkControl;
   private readonly mix: RemoteMix;
-  private lastLevelsAt = Number.NEGATIVE_INFINITY;
   /** Whether the screen shows the remote level read-out; only then is it renewed. */
   private levelReadout = false;
   private linkListener: ((event: VoiceLinkEvent) => void) | null = null;
@@ -58,7 +54,11 @@ export class VoiceSession {
     private readonly deps: VoiceSessionDeps = browserDeps(),
   ) {
     this.room = deps.createRoom();
-    this.graph = new AudioGraph(deps);
+    this.graph = new AudioGraph(deps, {
+      talking: (identity) => this.mix.talkingChanged(identity),
+      levels: () =>
+        this.levelReadout && this.voiceState.set({ remoteLevels: this.mix.remoteLevels() }),
+    });
     const report = (text: string) => this.onStatus(text);
     this.talk = new TalkControl({
       deps,
@@ -66,7 +66,6 @@ export class VoiceSession {
       participant: () => this.room.localParticipant,
       audioContext: () => this.graph.ctx,
       report,
-      sampled: (at) => this.sampled(at),
       audioNeeded: (on) => this.graph.need('talk', on),
     });
     this.mix = new RemoteMix({
@@ -75,10 +74,7 @@ export class VoiceSession {
       document: deps.document,
       audio: () => this.graph.live,
       report,
-      voicesPresent: (present) => {
-        this.graph.need('voices', present);
-        void this.talk.setVoicesNear(present);
-      },
+      voicesPresent: (present) => this.graph.need('voices', present),
       listenersNear: (present) => this.talk.setListenersNear(present),
       voiceGone: () =>
         this.levelReadout && this.voiceState.set({ remoteLevels: this.getRemoteLevels() }),
@@ -139,6 +135,7 @@ export class VoiceSession {
     this.mix.configure(steamId, choices.spatial3d, choices.playerVolumes);
     this.talk.configure(choices);
     await this.graph.open(choices.masterVolume, choices.outputDeviceId);
+    this.graph.meter?.setLevels(this.levelReadout);
 
     const sink = {
       report: this.onStatus,
@@ -261,11 +258,12 @@ export class VoiceSession {
   }
 
   /**
-   * Turns the remote level read-out on or off. While it is off nothing renews it, so the store does
-   * not change ten times a second for a read-out nobody sees.
+   * Turns the remote level read-out on or off. While it is off the levels are neither measured
+   * nor renewed, so the store does not change ten times a second for a read-out nobody sees.
    */
   setLevelReadout(on: boolean): void {
     this.levelReadout = on;
+    this.graph.meter?.setLevels(on);
     if (!on) this.voiceState.set({ remoteLevels: [] });
   }
 
@@ -285,16 +283,5 @@ export class VoiceSession {
   /** Remote audio publications this client is subscribed to. */
   subscribedCount(): number {
     return this.mix.subscribedCount();
-  }
-
-  /**
-   * Level readings keep coming while the page is hidden: they pace who is talking and the remote
-   * level read-out.
-   */
-  private sampled(at: number): void {
-    this.mix.readTalking(at);
-    if (!this.levelReadout || at - this.lastLevelsAt < REMOTE_LEVELS_MS) return;
-    this.lastLevelsAt = at;
-    this.voiceState.set({ remoteLevels: this.mix.remoteLevels() });
   }
 }
