@@ -162,9 +162,6 @@ export const subjects = {
   host: hostBuild('host', path.join(root, 'build/host/brakmoor-voice')),
   chromium: chromiumAt('chromium', `${base}/app/`),
 };
-    },
-  },
-};
 
 /** Starts `subject`, signs it in with `account` and, unless told otherwise, connects voice. */
 export async function openClient(group, subject, account, { connect = true, flags = [], beforeLoad, settings = {} } = {}) {
