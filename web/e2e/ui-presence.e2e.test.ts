@@ -131,7 +131,8 @@ describe('presence on the main screen', { timeout: 300_000 }, () => {
       const levelOf = (name: string) =>
         page.locator('.remote-level', { hasText: name }).locator('.level-fill');
       // Both voices are received: the debug read-out lists them, the talking one with a level.
-      await levelOf(silent.name).waitFor(wait);
+      // (an empty bar has no width: attached, not visible)
+      await levelOf(silent.name).waitFor({ state: 'attached', ...wait });
       await talkingIn(page, near.name).waitFor(wait);
       await expect
         .poll(async () => parseInt((await levelOf(near.name).getAttribute('style')) ?? ''), wait)
