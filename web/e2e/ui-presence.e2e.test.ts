@@ -135,7 +135,13 @@ describe('presence on the main screen', { timeout: 300_000 }, () => {
       await levelOf(silent.name).waitFor({ state: 'attached', ...wait });
       await talkingIn(page, near.name).waitFor(wait);
       await expect
-        .poll(async () => parseInt((await levelOf(near.name).getAttribute('style')) ?? ''), wait)
+        .poll(
+          async () =>
+            Number(
+              /width: (\d+)%/.exec((await levelOf(near.name).getAttribute('style')) ?? '')?.[1],
+            ),
+          wait,
+        )
         .toBeGreaterThan(0);
       for (let i = 0; i < 6; i++) {
         expect(await talkingIn(page, silent.name).count()).toBe(0);
