@@ -119,24 +119,27 @@ function hostBuild(name, binary) {
 }
 
 /**
- * A subject by its name on the command line: "host", "chromium", or "NAME=PATH" for another
- * build of the host (e.g. the one before a change, to measure it beside this one).
+ * A subject by its name on the command line: "host", "chromium", "NAME=PATH" for another build of
+ * the host (e.g. the one before a change, to measure it beside this one), or "NAME=/app/PAGE" for
+ * `chromium --app` on another page of the stack's client directory (e.g. an index-main.html whose
+ * hashed assets were copied beside this build's: another build of the client, same stack).
  */
 export function subjectNamed(name) {
   if (subjects[name]) return subjects[name];
   const other = /^([a-z][\w-]*)=(.+)$/.exec(name);
-  return other ? hostBuild(other[1], path.resolve(other[2])) : undefined;
+  if (!other) return undefined;
+  if (other[2].startsWith('/app/')) return chromiumAt(other[1], `${base}${other[2]}`);
+  return hostBuild(other[1], path.resolve(other[2]));
 }
 
-/** The desktop host and `chromium --app` on the stack's copy of the same client. */
-export const subjects = {
-  host: hostBuild('host', path.join(root, 'build/host/brakmoor-voice')),
-  chromium: {
-    name: 'chromium',
+/** `chromium --app` on the client at `url`, measured under `name`. */
+function chromiumAt(name, url) {
+  return {
+    name,
     launch(group, extraFlags = []) {
       const port = nextPort++;
       const child = group.start('/usr/bin/chromium', [
-        `--app=${base}/app/`,
+        `--app=${url}`,
         `--user-data-dir=${mkdtempSync(path.join(group.scratch, 'chromium-'))}`,
         `--remote-debugging-port=${port}`,
         '--window-size=480,720',
@@ -151,7 +154,13 @@ export const subjects = {
       ]);
       return { child, port };
     },
-  },
+  };
+}
+
+/** The desktop host and `chromium --app` on the stack's copy of the same client. */
+export const subjects = {
+  host: hostBuild('host', path.join(root, 'build/host/brakmoor-voice')),
+  chromium: chromiumAt('chromium', `${base}/app/`),
 };
 
 /** Starts `subject`, signs it in with `account` and, unless told otherwise, connects voice. */
@@ -174,11 +183,17 @@ export async function connectVoice(page, timeoutMs = 60_000) {
   await page.waitFor(hasButton('Voice trennen'), timeoutMs);
 }
 
+/** Adds `count` simulated players whose bots publish a voice but never send a sound. */
+export async function addSilentSims(count) {
+  for (let i = 0; i < count; i++) await call('POST', '/control/players', { silent: true });
+}
+
 /**
  * Puts `near` simulated players 10–30 m from the listener (their roaming keeps them within
- * 100 m) and every other one 400–900 m away; returns the near ones' ids.
+ * 100 m), `talking` of them speaking and the rest silent ones (see `addSilentSims`), and every
+ * other one 400–900 m away; returns the near ones' ids.
  */
-export async function arrange(steamId, near) {
+export async function arrange(steamId, near, talking = near) {
   const state = await until(
     'the listener in the world',
     async () => {
@@ -189,7 +204,9 @@ export async function arrange(steamId, near) {
   );
   const me = state.players.find((p) => p.steam_id === steamId).position;
   const sims = state.players.filter((p) => p.kind === 'sim');
-  const chosen = sims.slice(0, near);
+  const quiet = sims.filter((p) => p.silent);
+  const loud = sims.filter((p) => !p.silent);
+  const chosen = [...loud.slice(0, talking), ...quiet.slice(0, near - talking)];
   const around = (from, to) => {
     const angle = Math.random() * 2 * Math.PI;
     const d = (from + Math.random() * (to - from)) * 100;

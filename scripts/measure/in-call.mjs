@@ -1,12 +1,13 @@
 // The in-call measurement (see ./in-call, which provides the X display and window manager): the
-// desktop host and `chromium --app`, in turn, signed in and connected with N tone bots speaking and
-// roaming within 100 m; per run the CPU of the whole process tree (% of one core, from /proc) and
+// desktop host and `chromium --app`, in turn, signed in and connected with N bots roaming within
+// 100 m, K of them speaking tones and the others publishing a voice that sends nothing; per run the CPU of the whole process tree (% of one core, from /proc) and
 // its PSS at start and end, visible and then minimised, and the host/Chromium ratios.
 import { readFileSync, readdirSync } from 'node:fs';
 import { descendants, kindOf, pssMiB, sleep } from './startup-lib.mjs';
 import { treeCpuS } from './soak-lib.mjs';
 import {
   Group,
+  addSilentSims,
   arrange,
   loadAverage,
   minimise,
@@ -25,16 +26,24 @@ const option = (name, fallback) => {
   return at < 0 ? fallback : process.argv[at + 1];
 };
 const seconds = Number(option('--seconds', 30));
-const counts = String(option('--voices', '0,5,20')).split(',').map(Number);
+// Near voices per run: "N" (K of them talking, K from --talking, all N without it) or "N/K".
+const talkingDefault = option('--talking', undefined);
+const counts = String(option('--voices', '0,5,20'))
+  .split(',')
+  .map((entry) => {
+    const [n, k = talkingDefault ?? n] = entry.split('/');
+    return { voices: Number(n), talking: Math.min(Number(n), Number(k)) };
+  });
 const order = String(option('--subjects', 'host,chromium')).split(',').map(subjectNamed);
 // Every other subject's CPU is given as a ratio of this one's, in the same run.
 const anchor = String(option('--anchor', 'chromium'));
 const settleS = Number(option('--settle', 10));
 // Stored settings for both programs, e.g. '{"noiseSuppression":false}' to see what RNNoise costs.
 const settings = JSON.parse(option('--settings', '{}'));
-if (!(seconds > 0) || counts.some((n) => !(n >= 0)) || order.some((s) => !s)) {
+if (!(seconds > 0) || counts.some((c) => !(c.voices >= 0 && c.talking >= 0)) || order.some((s) => !s)) {
   console.error(
-    'usage: in-call [--seconds S (30, per phase)] [--voices 0,5,20] [--subjects host,chromium,NAME=HOST_BINARY] ' +
+    'usage: in-call [--seconds S (30, per phase)] [--voices 0,5/1,20] [--talking K] ' +
+      '[--subjects host,chromium,NAME=HOST_BINARY,NAME=/app/PAGE] ' +
       '[--anchor chromium] [--settle S] [--settings JSON]',
   );
   process.exit(2);
@@ -90,10 +99,10 @@ async function phase(pid, s) {
   return { cpu, kinds, threads, pssStart, pssEnd: pssMiB(pid), load: loadAverage() };
 }
 
-async function run(subject, account, voices) {
+async function run(subject, account, { voices, talking }) {
   const { child, page } = await openClient(group, subject, account, { settings });
   try {
-    const { room, near } = await arrange(account.steamId, voices);
+    const { room, near } = await arrange(account.steamId, voices, talking);
     await until('the near bots publishing', async () => (await publishing(room, near)) >= voices, 120_000).catch(() => undefined);
     await page
       .waitFor(`${remoteVoicesExpression} >= ${voices}`, 60_000)
@@ -107,7 +116,7 @@ async function run(subject, account, voices) {
     const state = await page.evaluate('document.visibilityState');
     restore(windows);
     page.close();
-    return { subject: subject.name, voices, heard, visible, hidden, hiddenState: state };
+    return { subject: subject.name, voices: `${voices}/${talking}`, heard, visible, hidden, hiddenState: state };
   } finally {
     group.stop(child);
     await sleep(2000);
@@ -116,32 +125,35 @@ async function run(subject, account, voices) {
 
 const f = (x, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : '–');
 const line = (r) =>
-  `${r.subject.padEnd(8)} N=${String(r.voices).padStart(2)} (heard ${r.heard})  ` +
+  `${r.subject.padEnd(8)} N/talking=${r.voices.padStart(5)} (heard ${r.heard})  ` +
   `visible CPU ${f(r.visible.cpu).padStart(5)} %  PSS ${f(r.visible.pssStart, 0)}→${f(r.visible.pssEnd, 0)} MiB  | ` +
   `minimised (${r.hiddenState}) CPU ${f(r.hidden.cpu).padStart(5)} %  PSS ${f(r.hidden.pssStart, 0)}→${f(r.hidden.pssEnd, 0)} MiB  ` +
   `load ${r.hidden.load}\n         by process, visible: ${r.visible.kinds}; minimised: ${r.hidden.kinds}` +
   `\n         by thread, visible: ${r.visible.threads}\n         by thread, minimised: ${r.hidden.threads}`;
 
 try {
-  const most = Math.max(...counts);
-  console.log(`in-call: ${order.map((s) => s.name).join(' and ')} in turn, N = ${counts.join(', ')} near voices, ${seconds} s visible + ${seconds} s minimised each, settings ${JSON.stringify(settings)}`);
-  await startStack(group, Math.max(most, 1));
+  const mostTalking = Math.max(...counts.map((c) => c.talking));
+  const mostSilent = Math.max(...counts.map((c) => c.voices - c.talking));
+  const runs = counts.map((c) => `${c.voices}/${c.talking}`);
+  console.log(`in-call: ${order.map((s) => s.name).join(' and ')} in turn, N/talking = ${runs.join(', ')} near voices, ${seconds} s visible + ${seconds} s minimised each, settings ${JSON.stringify(settings)}`);
+  await startStack(group, Math.max(mostTalking, 1));
+  await addSilentSims(mostSilent);
   const account = await signIn('Messung Mara');
   const results = [];
-  for (const voices of counts) {
+  for (const count of counts) {
     for (const subject of order) {
-      const r = await run(subject, account, voices);
+      const r = await run(subject, account, count);
       console.log(line(r));
       results.push(r);
     }
   }
   console.log(`\nCPU ratios against ${anchor} (same run, interleaved):`);
-  for (const voices of counts) {
+  for (const voices of runs) {
     const base = results.find((r) => r.subject === anchor && r.voices === voices);
     if (!base) continue;
     for (const r of results.filter((r) => r.subject !== anchor && r.voices === voices)) {
       console.log(
-        `  N=${String(voices).padStart(2)} ${r.subject} / ${anchor}: visible ${f(r.visible.cpu / base.visible.cpu, 2)}, ` +
+        `  N/talking=${voices.padStart(5)} ${r.subject} / ${anchor}: visible ${f(r.visible.cpu / base.visible.cpu, 2)}, ` +
           `minimised ${f(r.hidden.cpu / base.hidden.cpu, 2)}; ` +
           `PSS growth ${r.subject} ${f(r.hidden.pssEnd - r.visible.pssStart)} MiB, ${anchor} ${f(base.hidden.pssEnd - base.visible.pssStart)} MiB`,
       );

@@ -4,7 +4,10 @@ source "$root/scripts/xvfb.sh"
 for tool in Xvfb openbox xdotool; do
   command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install ${tool,,})" >&2; exit 1; }
 done
-[[ -x "$root/build/host/brakmoor-voice" ]] || { echo "build the host first: scripts/build.sh" >&2; exit 1; }
+# Chromium alone (--subjects without "host") needs no build of the host.
+if [[ " $* " != *" --subjects "* || " $* " == *host* ]]; then
+  [[ -x "$root/build/host/brakmoor-voice" ]] || { echo "build the host first: scripts/build.sh" >&2; exit 1; }
+fi
 [[ -x /usr/bin/chromium ]] || { echo "needs Debian's chromium" >&2; exit 1; }
 start_xvfb
 openbox >/dev/null 2>&1 &

@@ -1,6 +1,7 @@
 import path from 'node:path';
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { ClientSettings } from '../services/settings';
 import { launchBrowser, screenshot } from './ui-browser';
 import { signedInPage } from './ui-session';
 import { microphoneMuted, stack } from './ui-stack';
@@ -50,8 +51,11 @@ describe('presence on the main screen', { timeout: 300_000 }, () => {
     row(page, name).getByRole('img', { name: 'spricht' });
   const hearers = (page: Page) => page.locator('.hearers').textContent();
 
-  async function signedIn(name: string): Promise<{ page: Page; steamId: string }> {
-    const session = await signedInPage(browser, name);
+  async function signedIn(
+    name: string,
+    settings: Partial<ClientSettings> = {},
+  ): Promise<{ page: Page; steamId: string }> {
+    const session = await signedInPage(browser, name, settings);
     contexts.push(session.context);
     await expect
       .poll(
@@ -113,6 +117,46 @@ describe('presence on the main screen', { timeout: 300_000 }, () => {
     for (let i = 0; i < 6; i++) {
       expect(await hearers(page)).toBe('Hörbar für 1 Spieler');
       await page.waitForTimeout(500);
+    }
+  });
+
+  it('switches talking badges on and off for received voices, and shows their levels in debug', async () => {
+    n += 1;
+    const { page, steamId } = await signedIn(`Pegel ${n}`, { debug: true });
+    const silent = await stack.addSilent(0, 1000);
+    try {
+      await stack.place(steamId, 0, 0);
+      await stack.place(near.id, 2000, 0);
+      await connect(page);
+      const levelOf = (name: string) =>
+        page.locator('.remote-level', { hasText: name }).locator('.level-fill');
+      // Both voices are received: the debug read-out lists them, the talking one with a level.
+      // (an empty bar has no width: attached, not visible)
+      await levelOf(silent.name).waitFor({ state: 'attached', ...wait });
+      await talkingIn(page, near.name).waitFor(wait);
+      await expect
+        .poll(
+          async () =>
+            Number(
+              /width: (\d+)%/.exec((await levelOf(near.name).getAttribute('style')) ?? '')?.[1],
+            ),
+          wait,
+        )
+        .toBeGreaterThan(0);
+      for (let i = 0; i < 6; i++) {
+        expect(await talkingIn(page, silent.name).count()).toBe(0);
+        expect(await levelOf(silent.name).getAttribute('style')).toMatch(/width: 0%/);
+        await page.waitForTimeout(500);
+      }
+      // Out of hearing but still received, the badge goes out; back within it, it lights again.
+      await stack.place(near.id, 10500, 0);
+      await talkingIn(page, near.name).waitFor({ state: 'detached', ...wait });
+      await stack.place(near.id, 2000, 0);
+      await talkingIn(page, near.name).waitFor(wait);
+      await screenshot(page, 'talking-and-levels');
+    } finally {
+      await stack.remove(silent.steam_id).catch(() => undefined);
+      await stack.place(near.id, 40000, 40000);
     }
   });
 

@@ -32,6 +32,10 @@ export const stack = {
   resume: () => control('POST', '/control/resume', {}),
   place: (steamId: string, x: number, z: number) =>
     control('POST', '/control/place', { steam_id: steamId, position: { x, y: 0, z } }),
+  /** A simulated player whose bot publishes a voice and never sends a sound (a closed microphone). */
+  addSilent: (x: number, z: number) =>
+    control<ControlPlayer>('POST', '/control/players', { silent: true, position: { x, y: 0, z } }),
+  remove: (steamId: string) => control('DELETE', `/control/players/${steamId}`),
   /** Moves the backend's clock on, so device codes expire without waiting. */
   advanceClock: (seconds: number) => control('POST', '/control/clock/advance', { seconds }),
   /**

@@ -65,9 +65,10 @@ const COUNTERS = `(() => {
   const c = (window.__counts = { levels: 0, frames: 0, since: performance.now() });
   if (!window.__counting) {
     window.__counting = true;
-    // Every level reading of the talk gate passes through the session's private hook.
-    const sampled = s.sampled.bind(s);
-    s.sampled = (at) => { window.__counts.levels++; sampled(at); };
+    // Every level reading of the talk gate passes through its voice-activation loop.
+    const vad = s.talk.vad;
+    const sample = vad.sample.bind(vad);
+    vad.sample = (level, at) => { window.__counts.levels++; sample(level, at); };
     const frame = () => { window.__counts.frames++; requestAnimationFrame(frame); };
     requestAnimationFrame(frame);
   }

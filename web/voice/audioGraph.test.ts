@@ -6,13 +6,16 @@ import type { MasterLimiter } from './masterLimiter';
 import { FakeNode, asReal } from './test-support/fakeAudio';
 import { fakeSession } from './test-support/fakeSession';
 
+/** Nobody listens to the voice meter here. */
+const quietMeter = { talking: () => undefined, levels: () => undefined };
+
 /** A graph whose limiter arrives only when the test hands it out. */
 function graphWithSlowLimiter() {
   const t = fakeSession();
   const loading = deferred<MasterLimiter>();
   const limiter = { output: new FakeNode(), release: vi.fn() };
   vi.mocked(t.deps.createLimiter).mockReturnValueOnce(loading.promise);
-  const graph = new AudioGraph(t.deps);
+  const graph = new AudioGraph(t.deps, quietMeter);
   const opened = graph.open(1, '');
   const arrive = async () => {
     loading.resolve(asReal<MasterLimiter>(limiter));
@@ -24,7 +27,7 @@ function graphWithSlowLimiter() {
 describe('the audio graph’s output limiter', () => {
   it('plays the master through the limiter and lets it go with the graph', async () => {
     const t = fakeSession();
-    const graph = new AudioGraph(t.deps);
+    const graph = new AudioGraph(t.deps, quietMeter);
     await graph.open(1.5, '');
     const limiter = t.limiters[0]!;
     expect(t.ctx.gains[0]!.gain.value).toBe(1.5);

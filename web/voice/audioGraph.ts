@@ -4,24 +4,29 @@ import { DEFAULT_MASTER_VOLUME, clamp, trimmedId } from './roomOptions';
 import type { VoiceSessionDeps } from './sessionDeps';
 import { disconnectQuietly } from './audioNodes';
 import type { MasterLimiter } from './masterLimiter';
+import { VoiceMeter, type MeterListener } from './voiceMeter';
 
 /**
  * The audio graph of one connection: its AudioContext, the master gain every remote voice ends
- * in, the limiter behind it that bounds what reaches the ears, and where that is heard (the
- * output device).
+ * in, the limiter behind it that bounds what reaches the ears, where that is heard (the output
+ * device), and the meter that tells who of the received voices talks.
  */
 export class AudioGraph {
   private context: AudioContext | null = null;
   private masterNode: GainNode | null = null;
   private limiter: MasterLimiter | null = null;
   private sink: OutputSink | null = null;
+  private voiceMeter: VoiceMeter | null = null;
   private volume = DEFAULT_MASTER_VOLUME;
   private outputId = '';
   /** What needs the audio thread: the microphone side (its meter, the open gate), received voices. */
   private readonly needs = { talk: true, voices: false };
   private resting = false;
 
-  constructor(private readonly deps: VoiceSessionDeps) {}
+  constructor(
+    private readonly deps: VoiceSessionDeps,
+    private readonly meterListener: MeterListener,
+  ) {}
 
   get ctx(): AudioContext | null {
     return this.context;
@@ -38,9 +43,14 @@ export class AudioGraph {
   get outputDeviceId(): string {
     return this.outputId;
   }
-  /** Both parts of the graph the remote voices need, or null while there is none. */
-  get live(): { ctx: AudioContext; master: GainNode } | null {
-    return this.context && this.masterNode ? { ctx: this.context, master: this.masterNode } : null;
+  /** Talking and levels of the received voices; null without a graph or where it cannot load. */
+  get meter(): VoiceMeter | null {
+    return this.voiceMeter;
+  }
+  /** The parts of the graph the remote voices need, or null while there is none. */
+  get live(): { ctx: AudioContext; master: GainNode; meter: VoiceMeter | null } | null {
+    const { context: ctx, masterNode: master, voiceMeter: meter } = this;
+    return ctx && master ? { ctx, master, meter } : null;
   }
 
   /** Builds the graph with the connection's volume and output device. */
@@ -58,7 +68,18 @@ export class AudioGraph {
     this.masterNode = master;
     this.limiter = limiter;
     this.sink = new OutputSink(ctx, limiter.output, this.deps.document);
-    await this.sink.setDevice(this.outputId);
+    await this.openMeter(ctx);
+    await this.sink?.setDevice(this.outputId);
+  }
+
+  /** Without the meter voices are still heard; only their talking and levels stay unknown. */
+  private async openMeter(ctx: AudioContext): Promise<void> {
+    try {
+      const newNode = await this.deps.createMeterNodes(ctx);
+      if (this.context === ctx) this.voiceMeter = new VoiceMeter(newNode, this.meterListener);
+    } catch (err) {
+      console.warn('Voice meter failed to load:', err);
+    }
   }
 
   /**
@@ -86,6 +107,8 @@ export class AudioGraph {
   }
 
   async release(): Promise<void> {
+    this.voiceMeter?.release();
+    this.voiceMeter = null;
     disconnectQuietly(this.masterNode);
     this.masterNode = null;
     this.limiter?.release();

@@ -1,36 +1,32 @@
 import type { VoiceState } from './voiceState';
 import type { RemoteLevel } from './voiceTypes';
 
-/** How often the debug read-out of remote levels is renewed, on the audio clock (ms). */
-const REMOTE_LEVELS_MS = 100;
-
 /**
- * The debug read-out of remote levels. While it is off nothing renews it, so the store does not
- * change ten times a second for a read-out nobody sees.
+ * The debug read-out of remote levels. While it is off the levels are neither measured nor
+ * renewed, so the store does not change ten times a second for a read-out nobody sees; while it
+ * is on, the voice meter's posts renew it (at most ten a second, only when a level changed).
  */
 export class LevelReadout {
-  private lastAt = Number.NEGATIVE_INFINITY;
-  private shown = false;
+  private on = false;
 
   constructor(
     private readonly state: VoiceState,
     private readonly levels: () => RemoteLevel[],
+    private readonly measure: (on: boolean) => void,
   ) {}
 
+  get shown(): boolean {
+    return this.on;
+  }
+
   setShown(on: boolean): void {
-    this.shown = on;
+    this.on = on;
+    this.measure(on);
     if (!on) this.state.set({ remoteLevels: [] });
   }
 
-  /** A voice went: the read-out loses its row at once. */
+  /** New levels were posted, or a voice went (its row goes at once). */
   renew(): void {
-    if (this.shown) this.state.set({ remoteLevels: this.levels() });
-  }
-
-  /** A level reading at `at` ms; the read-out is renewed at most every 100 ms. */
-  sampled(at: number): void {
-    if (!this.shown || at - this.lastAt < REMOTE_LEVELS_MS) return;
-    this.lastAt = at;
-    this.state.set({ remoteLevels: this.levels() });
+    if (this.on) this.state.set({ remoteLevels: this.levels() });
   }
 }

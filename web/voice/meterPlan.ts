@@ -12,18 +12,16 @@ export interface MeterReaders {
   noiseSuppression: boolean;
   /** The settings sheet shows the level. */
   levelWatched: boolean;
-  /** Received voices' talking state is read at every level reading. */
-  voicesNear: boolean;
 }
 
 /**
  * The meter runs only while something reads it: voice activation decides by it, the settings
- * sheet shows it, and it paces the received voices' talking state. Idle with push-to-talk, the
+ * sheet shows it. Idle with push-to-talk, the
  * audio thread and the page then have nothing to do for the microphone between presses. Voice
  * activation measures after RNNoise, so keyboard and fan noise do not open the gate.
  */
 export function meterPlan(r: MeterReaders): MeterPlan {
   if (!r.hasTrack) return 'off';
   if (r.talkMode === 'vad') return r.noiseSuppression ? 'suppressed' : 'plain';
-  return r.levelWatched || r.voicesNear ? 'plain' : 'off';
+  return r.levelWatched ? 'plain' : 'off';
 }

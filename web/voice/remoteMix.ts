@@ -10,9 +10,7 @@ import { mixRemote, nearbyPlayers } from './proximity';
 import {
   attachHiddenElement,
   disconnectChain,
-  inputLevel,
   newRemoteVoice,
-  peakLevel,
   removeHiddenElement,
   wireChain,
   type RemoteVoice,
@@ -27,7 +25,7 @@ import {
   type VoiceParticipant,
   type VoicePublication,
 } from './subscriptions';
-import { TalkingVoices } from './talkingHold';
+import type { VoiceMeter } from './voiceMeter';
 import type { VoiceState } from './voiceState';
 import type { NearbyPlayer, RemoteLevel } from './voiceTypes';
 import { PLAYER_VOLUME_MAX } from '../services/settings';
@@ -40,7 +38,7 @@ export interface MixContext {
   readonly state: VoiceState;
   readonly document: Document;
   /** The audio graph of the connection; null before connect and after release. */
-  audio(): { ctx: AudioContext; master: GainNode } | null;
+  audio(): { ctx: AudioContext; master: GainNode; meter: VoiceMeter | null } | null;
   report(text: string): void;
   /** The first voice is received, or the last one went. */
   voicesPresent(present: boolean): void;
@@ -61,9 +59,6 @@ export class RemoteMix {
   private readonly interest = new InterestSet();
   /** Whether a player of the voice room is within reach of the microphone (last told). */
   private listenersInReach = false;
-  private readonly talking = new TalkingVoices();
-  /** Reused by every reading of who is talking. */
-  private readonly talkingLevels = new Map<string, number | null>();
   private facing = new FacingTracker();
   private volumes = new Map<string, number>();
   private localSteamId = '';
@@ -167,7 +162,7 @@ export class RemoteMix {
     const record = newRemoteVoice(identity, track, el);
     this.voices.set(identity, record);
     if (this.voices.size === 1) this.context.voicesPresent(true);
-    wireChain(audio.ctx, audio.master, record);
+    wireChain(audio, record);
     this.applyProximity();
     this.context.report(subscribedStatus(identity, this.voices.size, this.interest.members.size));
   }
@@ -183,6 +178,7 @@ export class RemoteMix {
     const record = this.voices.get(identity);
     if (record) {
       disconnectChain(record);
+      this.context.audio()?.meter?.remove(identity);
       removeHiddenElement(record.track, record.audioEl);
       this.voices.delete(identity);
       if (this.voices.size === 0) this.context.voicesPresent(false);
@@ -196,7 +192,6 @@ export class RemoteMix {
     this.pendingAttach.clear();
     for (const identity of [...this.voices.keys()]) this.teardown(identity);
     this.interest.clear();
-    this.talking.clear();
     this.publish();
   }
 
@@ -227,26 +222,18 @@ export class RemoteMix {
     this.applyProximity();
   }
 
-  /**
-   * Reads every received voice at `at` ms (audio clock): who is talking, within hearing range.
-   * The screen hears of it only when the set of talking players changes.
-   */
-  readTalking(at: number): void {
-    const levels = this.talkingLevels;
-    levels.clear();
-    for (const record of this.voices.values()) {
-      const inRange = record.lastDistM !== null && record.lastDistM < MAX_HEAR_M;
-      levels.set(record.identity, inRange ? inputLevel(record) : null);
-    }
-    if (this.talking.update(levels, at)) this.publish();
+  /** The meter heard a voice start or stop talking: only a voice within hearing range shows. */
+  talkingChanged(identity: string): void {
+    if (this.inHearingRange(identity)) this.publish();
   }
 
   remoteLevels(): RemoteLevel[] {
     const names = this.shownNames();
+    const meter = this.context.audio()?.meter;
     return [...this.voices.values()].map((record) => ({
       identity: record.identity,
       name: names.get(record.identity) ?? null,
-      level: peakLevel(record),
+      level: meter?.level(record.identity) ?? 0,
       distM: record.lastDistM,
       gain: record.lastGain,
       direction: record.lastDirection,
@@ -262,7 +249,7 @@ export class RemoteMix {
       names: this.shownNames(),
       volumeOf: (id) => this.getPlayerVolume(id),
       hasAudio: (id) => this.voices.has(id),
-      talking: (id) => this.talking.has(id),
+      talking: (id) => this.inHearingRange(id) && !!this.context.audio()?.meter?.isTalking(id),
     });
   }
 
@@ -286,6 +273,11 @@ export class RemoteMix {
       this.listenersInReach = inReach;
       this.context.listenersNear(inReach);
     }
+  }
+
+  private inHearingRange(identity: string): boolean {
+    const distM = this.voices.get(identity)?.lastDistM ?? null;
+    return distM !== null && distM < MAX_HEAR_M;
   }
 
   /** The players of both lists (the nearby list and the received voices) are told apart. */

@@ -1,13 +1,12 @@
 import type { RemoteAudioTrack, RemoteTrack } from 'livekit-client';
 import { configurePanner } from './panning';
 import { disconnectQuietly } from './audioNodes';
+import type { VoiceMeter } from './voiceMeter';
 
-/** Analyser size of a remote voice's level read-out. */
-export const REMOTE_FFT_SIZE = 2048;
-/** Analyser size of the talking detection: about 11 ms at 48 kHz, read many times a second. */
-export const INPUT_FFT_SIZE = 512;
-
-/** One subscribed remote voice: its element and its chain source → panner → gain → analyser. */
+/**
+ * One subscribed remote voice: its element and its chain source → panner → gain → master. The
+ * voice meter taps the source (who talks) and the gain (the debug read-out's level).
+ */
 export interface RemoteVoice {
   identity: string;
   track: RemoteTrack | RemoteAudioTrack;
@@ -15,11 +14,6 @@ export interface RemoteVoice {
   source: MediaStreamAudioSourceNode | null;
   panner: PannerNode | null;
   gain: GainNode | null;
-  analyser: AnalyserNode | null;
-  /** Taps the voice before panning and gain: whether the player talks, however loud heard. */
-  input: AnalyserNode | null;
-  levelBuf: Uint8Array<ArrayBuffer>;
-  inputBuf: Uint8Array<ArrayBuffer>;
   lastGain: number;
   lastDistM: number | null;
   lastDirection: string | null;
@@ -38,10 +32,6 @@ export function newRemoteVoice(
     source: null,
     panner: null,
     gain: null,
-    analyser: null,
-    input: null,
-    levelBuf: new Uint8Array(0),
-    inputBuf: new Uint8Array(0),
     lastGain: 1,
     lastDistM: null,
     lastDirection: null,
@@ -73,59 +63,33 @@ export function removeHiddenElement(track: RemoteVoice['track'], el: HTMLMediaEl
   el.remove();
 }
 
-/** (Re)builds the record's chain into `master`; the analyser sits after the gain node. */
-export function wireChain(ctx: AudioContext, master: AudioNode, record: RemoteVoice): void {
+/** (Re)builds the record's chain into `master`, and its taps into the meter when there is one. */
+export function wireChain(
+  audio: { ctx: AudioContext; master: AudioNode; meter: VoiceMeter | null },
+  record: RemoteVoice,
+): void {
   disconnectChain(record);
   const stream =
     (record.audioEl.srcObject as MediaStream | null) ??
     new MediaStream([record.track.mediaStreamTrack]);
   silence(record.audioEl);
-  const source = ctx.createMediaStreamSource(stream);
-  const panner = ctx.createPanner();
+  const source = audio.ctx.createMediaStreamSource(stream);
+  const panner = audio.ctx.createPanner();
   configurePanner(panner);
-  const input = ctx.createAnalyser();
-  input.fftSize = INPUT_FFT_SIZE;
-  const gain = ctx.createGain();
+  const gain = audio.ctx.createGain();
   gain.gain.value = 1;
-  const analyser = ctx.createAnalyser();
-  analyser.fftSize = REMOTE_FFT_SIZE;
-  source.connect(input);
   source.connect(panner);
   panner.connect(gain);
-  gain.connect(analyser);
-  analyser.connect(master);
-  Object.assign(record, { source, panner, gain, analyser, input });
-  record.levelBuf = new Uint8Array(analyser.fftSize);
-  record.inputBuf = new Uint8Array(input.fftSize);
+  gain.connect(audio.master);
+  Object.assign(record, { source, panner, gain });
+  audio.meter?.connect(record.identity, source, gain);
 }
 
 export function disconnectChain(record: RemoteVoice): void {
-  disconnectQuietly(record.source, record.panner, record.gain, record.analyser, record.input);
-  record.input = null;
+  disconnectQuietly(record.source, record.panner, record.gain);
   record.source = null;
   record.panner = null;
   record.gain = null;
-  record.analyser = null;
-}
-
-/** Peak of one reading, 0..1; the read-out wants spikes, not loudness. */
-export function peakLevel(record: RemoteVoice): number {
-  return record.analyser ? peakOf(record.analyser, record.levelBuf) : 0;
-}
-
-/** Peak of the voice as received, before panning and gain, 0..1. */
-export function inputLevel(record: RemoteVoice): number {
-  return record.input ? peakOf(record.input, record.inputBuf) : 0;
-}
-
-function peakOf(analyser: AnalyserNode, buf: Uint8Array<ArrayBuffer>): number {
-  analyser.getByteTimeDomainData(buf);
-  let peak = 0;
-  for (let i = 0; i < buf.length; i++) {
-    const a = Math.abs((buf[i]! - 128) / 128);
-    if (a > peak) peak = a;
-  }
-  return peak;
 }
 
 function silence(el: HTMLMediaElement): void {

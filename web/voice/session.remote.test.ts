@@ -2,41 +2,14 @@
 import { RoomEvent } from 'livekit-client';
 import { afterEach, describe, expect, it } from 'vitest';
 import { MASTER_VOLUME_MAX, PLAYER_VOLUME_MAX } from '../services/settings';
-import type { WorldPlayer, WorldPosition } from '../services/world';
+import type { WorldPosition } from '../services/world';
 import { FakeRemoteTrack } from './test-support/fakeRoom';
 import { fakeSession, flush } from './test-support/fakeSession';
+import { at, connected } from './test-support/connectedSession';
 
 afterEach(() => {
   document.body.innerHTML = '';
 });
-
-const at = (steam_id: string, xMetres: number, zMetres = 0, name?: string): WorldPlayer => ({
-  steam_id,
-  position: { x: xMetres * 100, y: 0, z: zMetres * 100 },
-  ...(name === undefined ? {} : { name }),
-});
-
-/** A connected session (local id "me") with room participants that publish audio. */
-async function connected(identities: string[] = ['b'], options = {}) {
-  const t = fakeSession();
-  const publications = new Map(identities.map((id) => [id, t.room.join(id).publish()]));
-  await t.session.connect('ws://lk', 'tok', 'me', options);
-  /** Delivers a subscribed track as the room would, and waits for the record. */
-  const subscribe = async (identity: string, track = new FakeRemoteTrack()) => {
-    const participant = t.room.remoteParticipants.get(identity);
-    t.room.emit(RoomEvent.TrackSubscribed, track, publications.get(identity), participant);
-    await flush();
-    return track;
-  };
-  const unsubscribe = (identity: string, track: FakeRemoteTrack) =>
-    t.room.emit(
-      RoomEvent.TrackUnsubscribed,
-      track,
-      publications.get(identity),
-      t.room.remoteParticipants.get(identity),
-    );
-  return { ...t, publications, subscribe, unsubscribe };
-}
 
 describe('VoiceSession subscriptions', () => {
   it('subscribes members only, with hysteresis, and never players outside the frame', async () => {
@@ -151,14 +124,15 @@ describe('VoiceSession remote voices', () => {
     expect(record.audioEl.volume).toBe(0);
     expect(record.audioEl.style.display).toBe('none');
     expect(record.audioEl.parentElement).toBe(document.body);
-    // (the other source is the microphone meter, which a received voice starts)
-    expect(t.ctx.sources.map((s) => s.stream)).toContainEqual({ id: 'stream' });
+    const source = t.ctx.sources.at(-1)!;
+    expect(source.stream).toEqual({ id: 'stream' });
     const panner = t.ctx.panners[0];
     expect(panner!.panningModel).toBe('equalpower');
     expect(panner!.rolloffFactor).toBe(0);
-    const analyser = t.ctx.analysers.at(-1)!;
-    expect(analyser.outputs.has(t.session.masterGain)).toBe(true);
-    expect(record.levelBuf).toHaveLength(2048);
+    expect(t.ctx.gains.at(-1)!.outputs.has(t.session.masterGain)).toBe(true);
+    // the meter hears the voice as received; no analyser is left for the page to read
+    expect(t.meterNodes[0]!.inputs.get(0)).toBe(source);
+    expect(t.ctx.analysers).toEqual([]);
     expect(t.statuses.at(-1)).toBe('Subscribed b · audio 1 · interest 1');
   });
 
@@ -272,20 +246,6 @@ describe('VoiceSession remote voices', () => {
     await t.subscribe('b');
     t.room.emit(RoomEvent.ParticipantDisconnected, t.room.remoteParticipants.get('b'));
     expect(t.session.remotes.size).toBe(0);
-  });
-
-  it.each([
-    ['silence', [], 0],
-    ['a byte of 0', [0], 1],
-    ['a byte of 192', [192], 0.5],
-  ])('reads the remote level of %s as a peak', async (_name, samples, level) => {
-    const t = await connected();
-    t.session.updateWorld([at('me', 0), at('b', 20)]);
-    await t.subscribe('b');
-    t.ctx.analysers.at(-1)!.samples = [...samples];
-    const [read] = t.session.getRemoteLevels();
-    expect(read).toMatchObject({ identity: 'b', level, gain: expect.closeTo(0.5172, 3) });
-    expect(read!.distM).toBeCloseTo(20, 6);
   });
 });
 
@@ -410,33 +370,5 @@ describe('VoiceSession volumes', () => {
     expect(t.session.masterVolume).toBe(MASTER_VOLUME_MAX);
     t.session.setPlayerVolume('b', PLAYER_VOLUME_MAX + 1);
     expect(t.session.getPlayerVolume('b')).toBe(PLAYER_VOLUME_MAX);
-  });
-});
-
-describe('VoiceSession remote level read-out', () => {
-  it('is renewed from the level readings only while the screen shows it', async () => {
-    const t = await connected(['b']);
-    t.session.updateWorld([at('me', 0), at('b', 10)]);
-    await t.subscribe('b');
-    const shown = () => t.session.state.getSnapshot().remoteLevels.map((l) => l.identity);
-    t.level(0, 300);
-    expect(shown()).toEqual([]);
-    t.session.setLevelReadout(true);
-    t.level(0, 300);
-    expect(shown()).toEqual(['b']);
-    t.session.setLevelReadout(false);
-    expect(shown()).toEqual([]);
-  });
-
-  it('drops the line of a voice that went, though no level reading comes any more', async () => {
-    const t = await connected(['b']);
-    t.session.updateWorld([at('me', 0), at('b', 10)]);
-    const track = await t.subscribe('b');
-    const shown = () => t.session.state.getSnapshot().remoteLevels.map((l) => l.identity);
-    t.session.setLevelReadout(true);
-    t.level(0, 300);
-    expect(shown()).toEqual(['b']);
-    t.unsubscribe('b', track);
-    expect(shown()).toEqual([]);
   });
 });

@@ -285,21 +285,18 @@ describe('the microphone meter runs only while something reads it', () => {
     return { ...t, receive, metering, resting };
   }
 
-  it.each<[string, Setup, boolean]>([
-    ['push-to-talk with nothing reading the level: no meter', { talkMode: 'ptt' }, false],
-    ['push-to-talk with the settings sheet open', { talkMode: 'ptt', watched: true }, true],
-    [
-      'push-to-talk with a voice received (it paces talking)',
-      { talkMode: 'ptt', voice: true },
-      true,
-    ],
-    ['voice activation always', { talkMode: 'vad' }, true],
-  ])('%s', async (_name, setup, running) => {
+  it.each<[string, Setup, boolean, boolean]>([
+    ['push-to-talk with nothing reading the level: no meter', { talkMode: 'ptt' }, false, true],
+    ['push-to-talk with the settings sheet open', { talkMode: 'ptt', watched: true }, true, false],
+    // the voice meter on the audio thread tells who of them talks
+    ['push-to-talk with a voice received', { talkMode: 'ptt', voice: true }, false, false],
+    ['voice activation always', { talkMode: 'vad' }, true, false],
+  ])('%s', async (_name, setup, running, resting) => {
     const t = await session(setup);
     expect(t.metering()).toBe(running);
     expect(vi.mocked(t.deps.monitorStream).mock.calls.length > 0).toBe(running);
     // nothing measured and nothing received: the audio thread may rest
-    expect(t.resting()).toBe(!running);
+    expect(t.resting()).toBe(resting);
   });
 
   it('lets the audio context rest only while nothing is measured, received or sent', async () => {
@@ -346,9 +343,8 @@ describe('the microphone meter runs only while something reads it', () => {
     expect(t.session.state.getSnapshot().localLevel).toBe(0);
 
     await t.receive(true);
-    expect(t.metering()).toBe(true);
-    await t.receive(false);
     expect(t.metering()).toBe(false);
+    await t.receive(false);
 
     t.session.setTalkMode('vad');
     await flush();

@@ -57,7 +57,10 @@ export class VoiceSession {
     private readonly deps: VoiceSessionDeps = browserDeps(),
   ) {
     this.room = deps.createRoom();
-    this.graph = new AudioGraph(deps);
+    this.graph = new AudioGraph(deps, {
+      talking: (identity) => this.mix.talkingChanged(identity),
+      levels: () => this.readout.renew(),
+    });
     const report = (text: string) => this.onStatus(text);
     this.talk = new TalkControl({
       deps,
@@ -65,7 +68,6 @@ export class VoiceSession {
       participant: () => this.room.localParticipant,
       audioContext: () => this.graph.ctx,
       report,
-      sampled: (at) => this.sampled(at),
       audioNeeded: (on) => this.graph.need('talk', on),
     });
     this.mix = new RemoteMix({
@@ -74,14 +76,15 @@ export class VoiceSession {
       document: deps.document,
       audio: () => this.graph.live,
       report,
-      voicesPresent: (present) => {
-        this.graph.need('voices', present);
-        void this.talk.setVoicesNear(present);
-      },
+      voicesPresent: (present) => this.graph.need('voices', present),
       listenersNear: (present) => this.talk.setListenersNear(present),
       voiceGone: () => this.readout.renew(),
     });
-    this.readout = new LevelReadout(this.voiceState, () => this.mix.remoteLevels());
+    this.readout = new LevelReadout(
+      this.voiceState,
+      () => this.mix.remoteLevels(),
+      (on) => this.graph.meter?.setLevels(on),
+    );
     this.whisper = new WhisperControl(this.talk, this.mix.audience, (whispering) =>
       this.voiceState.set({ whispering }),
     );
@@ -142,6 +145,7 @@ export class VoiceSession {
     this.talk.configure(choices);
     this.whisper.configure(choices);
     await this.graph.open(choices.masterVolume, choices.outputDeviceId);
+    this.graph.meter?.setLevels(this.readout.shown);
 
     const sink = {
       report: this.onStatus,
@@ -265,7 +269,7 @@ export class VoiceSession {
     return this.mix.spatial3d;
   }
 
-  /** Turns the remote level read-out on or off; only while it is on is it renewed. */
+  /** Turns the remote level read-out on or off; only while it is on is it measured and renewed. */
   setLevelReadout(on: boolean): void {
     this.readout.setShown(on);
   }
@@ -286,14 +290,5 @@ export class VoiceSession {
   /** Remote audio publications this client is subscribed to. */
   subscribedCount(): number {
     return this.mix.subscribedCount();
-  }
-
-  /**
-   * Level readings keep coming while the page is hidden: they pace who is talking and the remote
-   * level read-out.
-   */
-  private sampled(at: number): void {
-    this.mix.readTalking(at);
-    this.readout.sampled(at);
   }
 }

@@ -8,6 +8,7 @@ import { createLevelNode, type CreateLevelNode } from '../services/levelMeter';
 import { createSuppressor, type CreateSuppressor } from '../services/suppressor';
 import { acquireAudioContext, sharedAudioContext } from '../services/sharedAudioContext';
 import { createLimiter, type CreateLimiter } from './masterLimiter';
+import { createMeterNodes, type CreateMeterNodes } from './voiceMeter';
 import { deploymentAddresses } from '../deployment';
 import { guardPeerConnections, ownIceHosts, type PeerConnectionScope } from './iceServers';
 import { ROOM_OPTIONS } from './roomOptions';
@@ -28,6 +29,8 @@ export interface VoiceSessionDeps {
   createSuppressor: CreateSuppressor;
   /** The output limiter behind the master gain. */
   createLimiter: CreateLimiter;
+  /** The meter of the received voices' talking and levels. */
+  createMeterNodes: CreateMeterNodes;
   /** A repeating timer that does not depend on rendering; returns its cancel function. */
   startTimer(callback: () => void, ms: number): () => void;
   now(): number;
@@ -55,6 +58,7 @@ export function browserDeps(): VoiceSessionDeps {
     createLevelNode,
     createSuppressor,
     createLimiter,
+    createMeterNodes,
     startTimer: (callback, ms) => {
       const handle = setInterval(callback, ms);
       return () => clearInterval(handle);

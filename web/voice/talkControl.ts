@@ -18,8 +18,6 @@ export interface TalkContext {
   participant(): LocalParticipant;
   audioContext(): AudioContext | null;
   report(text: string): void;
-  /** A level reading arrived, at `at` ms on the audio clock. */
-  sampled(at: number): void;
   /** The meter or the open gate needs the audio context, or neither does any more. */
   audioNeeded(on: boolean): void;
 }
@@ -36,8 +34,6 @@ export class TalkControl {
   private localLevel = 0;
   /** The settings sheet shows the level. */
   private levelWatched = false;
-  /** Received voices' talking state is read at every level reading. */
-  private voicesNear = false;
   /** What the meter runs as now. */
   private meterAs: MeterPlan = 'off';
   private readonly monitor: MicMonitor;
@@ -113,12 +109,6 @@ export class TalkControl {
   /** A player of the voice room is within reach of the microphone, or nobody is any more. */
   setListenersNear(on: boolean): void {
     this.rest.need('listeners', on);
-  }
-
-  /** Received voices came or all went: their talking state needs the meter's readings. */
-  setVoicesNear(on: boolean): Promise<void> {
-    this.voicesNear = on;
-    return this.syncMeter();
   }
 
   /** Replaces the published track with one of `deviceId`, keeping the gate as it was. */
@@ -232,7 +222,6 @@ export class TalkControl {
       talkMode: this.mode,
       noiseSuppression: this.capture.processing.noiseSuppression,
       levelWatched: this.levelWatched,
-      voicesNear: this.voicesNear,
     });
     if (plan === this.meterAs && !(recaptured && plan !== 'off')) return;
     this.meterAs = plan;
@@ -276,10 +265,7 @@ export class TalkControl {
     // With a processor the SDK's track is the processed one, which falls silent with the gate.
     const captured = this.capture.raw;
     return this.monitor.start(this.context.audioContext(), captured, suppressed, {
-      sample: (level, at) => {
-        this.vad.sample(level, at);
-        this.context.sampled(at);
-      },
+      sample: (level, at) => this.vad.sample(level, at),
       noInput: () => this.vad.noInput(),
       lost: () => this.vad.lost(),
     });

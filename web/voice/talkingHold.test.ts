@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { TALKING_HOLD_MS, TALKING_LEVEL, TalkingHold, TalkingVoices } from './talkingHold';
+import {
+  TALKING_HOLD_MS,
+  TALKING_LEVEL,
+  TalkingHold,
+  lastLoudAfter,
+  talkingAt,
+} from './talkingHold';
 
 const LOUD = 0.3;
 
@@ -50,24 +56,16 @@ describe('TalkingHold', () => {
   });
 });
 
-describe('TalkingVoices', () => {
-  it('reports a change only when the set of talking players changes', () => {
-    const voices = new TalkingVoices();
-    const steps: [Record<string, number | null>, number, boolean, string[]][] = [
-      [{ a: 0, b: 0 }, 0, false, []],
-      [{ a: LOUD, b: 0 }, 25, true, ['a']],
-      [{ a: LOUD, b: 0 }, 50, false, ['a']],
-      // out of range: never talking, however loud
-      [{ a: 0, b: null }, 75, false, ['a']],
-      [{ a: 0, b: LOUD }, 100, true, ['a', 'b']],
-      [{ a: 0, b: 0 }, 401, true, []],
-      // a voice that went away is forgotten
-      [{ b: LOUD }, 425, true, ['b']],
-      [{ a: 0 }, 450, true, []],
-    ];
-    for (const [levels, at, changed, talking] of steps) {
-      expect(voices.update(new Map(Object.entries(levels)), at)).toBe(changed);
-      expect(['a', 'b'].filter((id) => voices.has(id))).toEqual(talking);
-    }
+describe('the hold as pure functions (the voice meter runs them per quantum)', () => {
+  it.each<[string, number, number, number, number, boolean]>([
+    // name, level, at, last loud before, last loud after, talking at `at`
+    ['a loud reading marks now', LOUD, 500, -Infinity, 500, true],
+    ['a quiet one keeps the last mark', 0, 500, 300, 300, true],
+    ['the hold ends exactly after its time', 0, 300 + TALKING_HOLD_MS + 1, 300, 300, false],
+    ['at the hold’s last millisecond still talking', 0, 300 + TALKING_HOLD_MS, 300, 300, true],
+    ['never loud, never talking', 0, 0, -Infinity, -Infinity, false],
+  ])('%s', (_name, level, at, before, after, talking) => {
+    const last = lastLoudAfter(level, at, before);
+    expect([last, talkingAt(last, at)]).toEqual([after, talking]);
   });
 });

@@ -43,6 +43,8 @@ const harness = {
     // With ?nolimiter the master plays straight to the output, as it did before the limiter.
     if (query.has('nolimiter')) deps.createLimiter = async (_ctx, master) => unlimited(master);
     session = new VoiceSession((text) => statuses.push(text), deps);
+    // The tests read the received voices' levels, as the debug read-out does.
+    session.setLevelReadout(true);
     try {
       await session.connect(url, token, steamId, options);
     } catch (failure) {

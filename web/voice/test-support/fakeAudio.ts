@@ -7,11 +7,18 @@ export class FakeParam {
 export class FakeNode {
   readonly outputs = new Set<unknown>();
   disconnected = 0;
-  connect<T>(target: T): T {
+  connect<T>(target: T, _output = 0, input = 0): T {
+    if (target instanceof FakeMeterNode) target.inputs.set(input, this);
     this.outputs.add(target);
     return target;
   }
-  disconnect(target?: unknown): void {
+  disconnect(target?: unknown, _output = 0, input?: number): void {
+    for (const meter of target === undefined ? this.outputs : [target]) {
+      if (!(meter instanceof FakeMeterNode)) continue;
+      for (const [at, node] of meter.inputs) {
+        if (node === this && (input === undefined || input === at)) meter.inputs.delete(at);
+      }
+    }
     this.disconnected++;
     if (target === undefined) this.outputs.clear();
     else this.outputs.delete(target);
@@ -76,7 +83,7 @@ export class FakePort {
   close(): void {
     this.closed = true;
   }
-  deliver(data: number): void {
+  deliver(data: unknown): void {
     this.onmessage?.({ data } as MessageEvent);
   }
 }
@@ -87,6 +94,13 @@ export class FakeLevelNode extends FakeNode {
   constructor(readonly framesPerPost: number) {
     super();
   }
+}
+
+/** The voice meter's node as the page sees it: what is connected to which of its inputs. */
+export class FakeMeterNode extends FakeNode {
+  readonly port = new FakePort();
+  /** The node connected to each input. */
+  readonly inputs = new Map<number, FakeNode>();
 }
 
 export class FakeAudioContext extends EventTarget {

@@ -3,7 +3,7 @@ import { vi } from 'vitest';
 import { VoiceSession, type VoiceSessionDeps } from '../session';
 import type { SuppressorNode } from '../../services/suppressor';
 import type { MasterLimiter } from '../masterLimiter';
-import { FakeAudioContext, FakeLevelNode, FakeNode, asReal } from './fakeAudio';
+import { FakeAudioContext, FakeLevelNode, FakeMeterNode, FakeNode, asReal } from './fakeAudio';
 import { FakeLocalTrack, FakeRoom } from './fakeRoom';
 
 /**
@@ -20,6 +20,7 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
   const levelNodes: FakeLevelNode[] = [];
   const suppressors: { node: FakeNode; destroy: ReturnType<typeof vi.fn> }[] = [];
   const limiters: { output: FakeNode; release: ReturnType<typeof vi.fn> }[] = [];
+  const meterNodes: FakeMeterNode[] = [];
   const clock = { now: 0 };
   const monitorTrack = Object.assign(new EventTarget(), { stop: vi.fn() });
   const rejectionWatchers = new Set<(reason: unknown) => boolean>();
@@ -50,6 +51,11 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
       master.connect(asReal<AudioNode>(limiter.output));
       limiters.push(limiter);
       return asReal<MasterLimiter>(limiter);
+    }),
+    createMeterNodes: vi.fn(async (_ctx: BaseAudioContext) => () => {
+      const node = new FakeMeterNode();
+      meterNodes.push(node);
+      return asReal<AudioWorkletNode>(node);
     }),
     startTimer: (callback, ms) => {
       timers.add(callback);
@@ -97,6 +103,7 @@ export function fakeSession(ctx: FakeAudioContext = new FakeAudioContext()) {
     levelNodes,
     suppressors,
     limiters,
+    meterNodes,
     clock,
   };
   return { ...parts, tick, level, monitorTrack, unhandled, rejectionWatchers, timerPeriods };
