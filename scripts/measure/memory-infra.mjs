@@ -2,37 +2,10 @@
 // DevTools protocol's browser target: one explicit memory dump, summed per process kind and
 // allocator (malloc, partition_alloc's partitions, v8, blink_gc, WebRTC/media where the engine
 // reports them, …). Used by the soak to say which allocator grows.
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { root } from './startup-lib.mjs';
-
-const WebSocket = createRequire(path.join(root, 'web/package.json'))('ws');
+import { devtoolsSession } from './soak-lib.mjs';
 
 /** Allocators reported per process, two levels deep (e.g. partition_alloc/partitions). */
 const DEPTH = 3;
-
-function browserSession(url) {
-  const socket = new WebSocket(url);
-  let nextId = 1;
-  const pending = new Map();
-  const listeners = new Set();
-  socket.on('message', (data) => {
-    const m = JSON.parse(String(data));
-    if (m.method) for (const l of listeners) l(m);
-    const done = pending.get(m.id);
-    if (!done) return;
-    pending.delete(m.id);
-    m.error ? done.reject(new Error(m.error.message)) : done.resolve(m.result);
-  });
-  const send = (method, params = {}) =>
-    new Promise((resolve, reject) => {
-      const id = nextId++;
-      pending.set(id, { resolve, reject });
-      socket.send(JSON.stringify({ id, method, params }));
-    });
-  const opened = new Promise((resolve, reject) => (socket.once('open', resolve), socket.once('error', reject)));
-  return { opened, send, listeners, close: () => socket.close() };
-}
 
 const bytesOf = (attrs) => parseInt(attrs?.effective_size?.value ?? attrs?.size?.value ?? '0', 16);
 
@@ -55,8 +28,7 @@ function addDump(into, kind, allocators) {
  */
 export async function memoryDump(debugPort) {
   const version = await (await fetch(`http://127.0.0.1:${debugPort}/json/version`)).json();
-  const session = browserSession(version.webSocketDebuggerUrl);
-  await session.opened;
+  const session = await devtoolsSession(version.webSocketDebuggerUrl);
   const events = [];
   const complete = new Promise((resolve) =>
     session.listeners.add((m) => {

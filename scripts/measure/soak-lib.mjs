@@ -21,13 +21,19 @@ export async function connectPage(debugPort, timeoutMs = 60_000) {
   }
 }
 
-async function openPage(url) {
+/**
+ * A DevTools protocol session on `url` (a page's or the browser's): `send` a command and await its
+ * result; `listeners` receive every event.
+ */
+export async function devtoolsSession(url) {
   const socket = new WebSocket(url);
   await new Promise((resolve, reject) => (socket.once('open', resolve), socket.once('error', reject)));
   let nextId = 1;
   const pending = new Map();
+  const listeners = new Set();
   socket.on('message', (data) => {
     const m = JSON.parse(String(data));
+    if (m.method) for (const listener of listeners) listener(m);
     const done = pending.get(m.id);
     if (!done) return;
     pending.delete(m.id);
@@ -39,6 +45,11 @@ async function openPage(url) {
       pending.set(id, { resolve, reject });
       socket.send(JSON.stringify({ id, method, params }));
     });
+  return { send, listeners, close: () => socket.close() };
+}
+
+async function openPage(url) {
+  const { send, close } = await devtoolsSession(url);
   const evaluate = async (expression) =>
     (await send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true })).result?.value;
   const waitFor = async (expression, timeoutMs = 30_000) => {
@@ -51,7 +62,7 @@ async function openPage(url) {
       await sleep(200);
     }
   };
-  return { send, evaluate, waitFor, close: () => socket.close() };
+  return { send, evaluate, waitFor, close };
 }
 
 /** A real mouse click on the button labelled `label` (a user gesture, as audio wants). */
