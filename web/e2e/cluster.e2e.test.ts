@@ -144,20 +144,26 @@ describe('the voice server as a cluster', { timeout: 300_000 }, () => {
           `${Date.now() - stoppedAt} ms: in call: ${claims ? 'Verbunden' : await statusOf(page)}, ` +
             `bot ${level}%; newcomer: ${newcomerClaims ? 'Verbunden' : await statusOf(newcomer.page)}, bot ${newcomerLevel}%`,
         );
-        // The call claimed only while the bot is actually heard.
+        // A claimed call is heard, or the claim ends. Signal relayed through the other node dies
+        // with Redis, for the bot too: it may drop out of the room, and the page learns of that
+        // (or of its own cut signal) only through the voice server's ping timeout, 15 s.
         for (const [claimed, who] of [
           [claims, page],
           [newcomerClaims, newcomer.page],
         ] as const) {
           if (claimed)
-            await expect.poll(() => remoteLevel(who), { timeout: 10_000 }).toBeGreaterThan(0);
+            await expect
+              .poll(async () => (await remoteLevel(who)) > 0 || !(await claimsCall(who)), {
+                timeout: 20_000,
+              })
+              .toBe(true);
         }
         await delay(1000);
       }
     } finally {
+      console.log(`Redis stopped for ${redisPauseMs} ms:\n  ${seen.join('\n  ')}`);
       await parts.startRedis();
     }
-    console.log(`Redis stopped for ${redisPauseMs} ms:\n  ${seen.join('\n  ')}`);
     await expect.poll(() => remoteLevel(page), { timeout: 120_000 }).toBeGreaterThan(0);
     await expect.poll(() => page.getByText(LOST).count(), { timeout: 60_000 }).toBe(0);
     expect(await hostingNode(room, steamId)).not.toBeNull();
