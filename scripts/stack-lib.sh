@@ -8,6 +8,14 @@ web_build_for_stack() {
   build_or_fail "web build" bash -c "cd '$root/web' && npx vite build --outDir '$work/dist' --emptyOutDir"
 }
 
+# parts_stack_ready — what a step starting the stack part by part from its tests needs: the
+# devstack's packages and livekit-server, and the client built into $work/dist.
+parts_stack_ready() {
+  build_or_fail "local stack set-up" bash -c \
+    "cd '$root/devstack' && { [[ -x .cache/bin/server && -d node_modules ]] || ./ensure-deps.sh; }"
+  web_build_for_stack
+}
+
 # start_stack — up.sh serving $work/dist, its data in $work/stack and its output in $work/up.log;
 # succeeds once the stack answers (120 s at most).
 start_stack() {

@@ -10,6 +10,7 @@ import path from 'node:path';
 import { pssByKind, root, sleep, totalMiB } from './startup-lib.mjs';
 import { backend, clickButton, connectPage, hasButton, slope, treeCpuS } from './soak-lib.mjs';
 import { growth, largest, memoryDump } from './memory-infra.mjs';
+import { starve } from './starve.mjs';
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -23,6 +24,9 @@ const hostBinary = hostAt < 0 ? path.join(root, 'build/host/brakmoor-voice') : p
 const minutes = option('--minutes', 10);
 const visibleMinutes = option('--visible-minutes', 2);
 const intervalS = option('--interval', 30);
+// A starved stretch after the minimised phase, then as long again minimised with the cores free:
+// does what the engine takes while starved come back?
+const starveMinutes = process.argv.includes('--starve-minutes') ? option('--starve-minutes', 0) : 0;
 const players = 100;
 const talking = 30;
 const base = 'http://127.0.0.1:8080';
@@ -202,6 +206,18 @@ function summary(rows) {
   );
 }
 
+/** The largest allocators at the last dump, and what changed from each dump to the next. */
+function reportDumps(dumps) {
+  const taken = dumps.filter(([, d]) => d);
+  if (taken.length < 2) return;
+  console.log(`\nthe engine's largest allocators at the end:\n  ${largest(taken.at(-1)[1]).join('\n  ')}`);
+  for (let i = 1; i < taken.length; i++) {
+    const [from, before] = taken[i - 1];
+    const [to, after] = taken[i];
+    console.log(`the engine's allocators from ${from} to ${to} (largest changes):\n  ${growth(before, after).join('\n  ')}`);
+  }
+}
+
 for (const signal of ['SIGINT', 'SIGTERM']) {
   process.once(signal, () => {
     stopAll();
@@ -230,14 +246,23 @@ try {
   }
   const rows = [];
   const ctx = { page, host, rooms, room, near };
-  // The engine's allocators at the start and the end of the minimised phase: what grows.
-  const dumpAtStart = await memoryDump(debugPort).catch((e) => (console.log(`no memory dump: ${e.message}`), null));
+  // The engine's allocators at the start and the end of each minimised phase: what grows.
+  const dump = () => memoryDump(debugPort).catch((e) => (console.log(`no memory dump: ${e.message}`), null));
+  const dumps = [['start', await dump()]];
   await readings('minimised', minutes, ctx, rows);
-  const dumpAtEnd = dumpAtStart && (await memoryDump(debugPort).catch(() => null));
-  if (dumpAtEnd) {
-    console.log(`\nthe engine's largest allocators at the end:\n  ${largest(dumpAtEnd).join('\n  ')}`);
-    console.log(`the engine's allocators over the minimised phase (largest changes):\n  ${growth(dumpAtStart, dumpAtEnd).join('\n  ')}`);
+  dumps.push(['minimised', await dump()]);
+  if (starveMinutes > 0) {
+    const stop = starve();
+    try {
+      await readings('starved', starveMinutes, ctx, rows);
+      dumps.push(['starved', await dump()]);
+    } finally {
+      stop();
+    }
+    await readings('recovered', starveMinutes, ctx, rows);
+    dumps.push(['recovered', await dump()]);
   }
+  reportDumps(dumps);
   for (const w of windows) restore(w);
   await page.waitFor(`document.visibilityState === 'visible'`, 10_000);
   await readings('visible', visibleMinutes, ctx, rows);

@@ -15,9 +15,7 @@ work="$(mktemp -d /tmp/brakmoor-contacts-e2e.XXXXXX)"
 log="$work/vitest.log"
 trap 'rm -rf "$work"' EXIT
 
-build_or_fail "local stack set-up" bash -c \
-  "cd '$root/devstack' && { [[ -x .cache/bin/server && -d node_modules ]] || ./ensure-deps.sh; }"
-web_build_for_stack
+parts_stack_ready
 
 printf 'nameserver 127.0.0.154\n' >"$work/resolv.conf"
 (cd "$root/web" && BRAKMOOR_E2E_WEB_DIST="$work/dist" "$root/scripts/netns-run.sh" \

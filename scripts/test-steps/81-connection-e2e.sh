@@ -18,9 +18,7 @@ work="$(mktemp -d /tmp/brakmoor-conn-e2e.XXXXXX)"
 log="$work/vitest.log"
 trap 'rm -rf "$work"' EXIT
 
-build_or_fail "local stack set-up" bash -c \
-  "cd '$root/devstack' && { [[ -x .cache/bin/server && -d node_modules ]] || ./ensure-deps.sh; }"
-web_build_for_stack
+parts_stack_ready
 
 (cd "$root/web" && BRAKMOOR_E2E_WEB_DIST="$work/dist" npx vitest run \
   --config vitest.e2e.config.ts e2e/connection.e2e.test.ts 2>&1) | tee "$log"

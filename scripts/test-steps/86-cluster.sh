@@ -17,10 +17,8 @@ work="$(mktemp -d /tmp/brakmoor-cluster-e2e.XXXXXX)"
 log="$work/vitest.log"
 trap 'rm -rf "$work"' EXIT
 
-build_or_fail "local stack set-up" bash -c \
-  "cd '$root/devstack' && { [[ -x .cache/bin/server && -d node_modules ]] || ./ensure-deps.sh; }"
+parts_stack_ready
 command -v redis-server >/dev/null || { echo "redis-server missing"; echo "0 passed, 1 failed"; exit 1; }
-web_build_for_stack
 
 (cd "$root/web" && BRAKMOOR_E2E_WEB_DIST="$work/dist" npx vitest run \
   --config vitest.e2e.config.ts e2e/cluster.e2e.test.ts 2>&1) | tee "$log"

@@ -1,10 +1,7 @@
-import { spawn, type ChildProcess } from 'node:child_process';
-import { openSync } from 'node:fs';
 import net from 'node:net';
-import path from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { livekitConfig } from './livekit-config';
-import { answers, backendPort, livekitPort } from './stack-parts';
+import { PartGroup, answers, livekitPort } from './part-group';
 import { adminToken } from './ui-stack';
 
 /**
@@ -12,42 +9,12 @@ import { adminToken } from './ui-stack';
  * does (Redis, two nodes, the signal front on the default LiveKit port, backend, bots), so a
  * test can kill or stop one part while the client runs.
  */
-const devstack = path.resolve(__dirname, '../../devstack');
 export const redisPort = 6379;
 export const nodePorts = [7890, 7900] as const;
 
 export type ClusterPart = 'redis' | 'node-0' | 'node-1' | 'front' | 'backend' | 'bots';
 
-export class ClusterParts {
-  private readonly procs = new Map<ClusterPart, ChildProcess>();
-
-  constructor(
-    private readonly dataDir: string,
-    private readonly webDist: string,
-  ) {}
-
-  private run(part: ClusterPart, command: string, args: string[]): void {
-    const log = openSync(path.join(this.dataDir, `${part}.log`), 'a');
-    const env: NodeJS.ProcessEnv = {
-      ...process.env,
-      BRAKMOOR_PORT: String(backendPort),
-      LIVEKIT_URL: `ws://127.0.0.1:${livekitPort}`,
-      BRAKMOOR_DATA_DIR: this.dataDir,
-      BRAKMOOR_WEB_DIST: this.webDist,
-      BRAKMOOR_BOT_AUDIO: 'tone',
-      NODE_ENV: 'production',
-    };
-    // LiveKit reads LIVEKIT_* as its own settings: LIVEKIT_PORT would move a node's port.
-    delete env.LIVEKIT_PORT;
-    const child = spawn(command, args, {
-      cwd: devstack,
-      env,
-      detached: true,
-      stdio: ['ignore', log, log],
-    });
-    this.procs.set(part, child);
-  }
-
+export class ClusterParts extends PartGroup<ClusterPart> {
   /** Redis keeps its data across a stop in the data folder, as a production one must. */
   async startRedis(): Promise<void> {
     this.run('redis', 'redis-server', [
@@ -63,20 +30,9 @@ export class ClusterParts {
     await listening(redisPort);
   }
 
-  async startNode(index: 0 | 1): Promise<void> {
+  startNode(index: 0 | 1): Promise<void> {
     const port = nodePorts[index];
-    const bin = process.env.LIVEKIT_SERVER_BIN ?? path.join(devstack, '.cache/bin/server');
-    const config = livekitConfig(port, 'info', true, redisPort);
-    this.run(`node-${index}`, bin, [
-      '--dev',
-      '--bind',
-      '127.0.0.1',
-      '--node-ip',
-      '127.0.0.1',
-      '--config-body',
-      config,
-    ]);
-    await answers(`http://127.0.0.1:${port}/`);
+    return this.runLivekit(`node-${index}`, port, livekitConfig(port, 'info', true, redisPort));
   }
 
   async startFront(): Promise<void> {
@@ -91,14 +47,12 @@ export class ClusterParts {
     await answers(`http://127.0.0.1:${livekitPort}/`);
   }
 
-  async startBackend(): Promise<void> {
-    this.run('backend', 'node', ['--import', 'tsx', 'src/main.ts']);
-    await answers(`http://127.0.0.1:${backendPort}/control/state`);
+  startBackend(): Promise<void> {
+    return this.runBackend('backend');
   }
 
-  async startBots(): Promise<void> {
-    await this.stop('bots');
-    this.run('bots', 'node', ['--import', 'tsx', 'src/bots/main.ts']);
+  startBots(): Promise<void> {
+    return this.runBots('bots');
   }
 
   async startAll(): Promise<void> {
@@ -119,37 +73,6 @@ export class ClusterParts {
     if (!this.running('front')) await this.startFront();
     if (!this.running('backend')) await this.startBackend();
     if (!this.running('bots')) await this.startBots();
-  }
-
-  running(part: ClusterPart): boolean {
-    const child = this.procs.get(part);
-    return !!child && child.exitCode === null && child.signalCode === null;
-  }
-
-  /** Sends `signal` to a part; resolves once it has exited (SIGKILL after `graceMs`). */
-  async stop(part: ClusterPart, signal: NodeJS.Signals = 'SIGTERM', graceMs = 8000): Promise<void> {
-    const child = this.procs.get(part);
-    if (!child?.pid || child.exitCode !== null || child.signalCode !== null) return;
-    const exited = new Promise<void>((resolve) => child.once('exit', () => resolve()));
-    kill(child.pid, signal);
-    const done = await Promise.race([exited.then(() => true), delay(graceMs).then(() => false)]);
-    if (!done) {
-      kill(child.pid, 'SIGKILL');
-      await exited;
-    }
-    this.procs.delete(part);
-  }
-
-  /** Sends `signal` and returns at once (a drain that ends when the node is empty). */
-  signal(part: ClusterPart, signal: NodeJS.Signals): Promise<void> {
-    const child = this.procs.get(part);
-    if (!child?.pid) return Promise.resolve();
-    const exited = new Promise<void>((resolve) => {
-      if (child.exitCode !== null || child.signalCode !== null) resolve();
-      else child.once('exit', () => resolve());
-    });
-    kill(child.pid, signal);
-    return exited;
   }
 
   async stopAll(): Promise<void> {
@@ -211,14 +134,6 @@ export async function deleteRoom(room: string, tries = 8): Promise<void> {
     const why = response ? `${response.status} ${await response.text()}` : 'no answer';
     if (attempt >= tries) throw new Error(`DeleteRoom: ${why}`);
     await delay(1000);
-  }
-}
-
-function kill(pid: number, signal: NodeJS.Signals): void {
-  try {
-    process.kill(-pid, signal);
-  } catch {
-    // already gone
   }
 }
 
