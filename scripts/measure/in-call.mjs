@@ -5,6 +5,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { descendants, kindOf, pssMiB, sleep } from './startup-lib.mjs';
 import { treeCpuS } from './soak-lib.mjs';
+import { profilePage } from './page-profile.mjs';
 import {
   Group,
   addSilentSims,
@@ -40,11 +41,13 @@ const anchor = String(option('--anchor', 'chromium'));
 const settleS = Number(option('--settle', 10));
 // Stored settings for both programs, e.g. '{"noiseSuppression":false}' to see what RNNoise costs.
 const settings = JSON.parse(option('--settings', '{}'));
+// The page's JavaScript profiled through each phase: what of the main thread is ours.
+const profiling = process.argv.includes('--profile');
 if (!(seconds > 0) || counts.some((c) => !(c.voices >= 0 && c.talking >= 0)) || order.some((s) => !s)) {
   console.error(
     'usage: in-call [--seconds S (30, per phase)] [--voices 0,5/1,20] [--talking K] ' +
       '[--subjects host,chromium,NAME=HOST_BINARY,NAME=/app/PAGE] ' +
-      '[--anchor chromium] [--settle S] [--settings JSON]',
+      '[--anchor chromium] [--settle S] [--settings JSON] [--profile]',
   );
   process.exit(2);
 }
@@ -109,10 +112,11 @@ async function run(subject, account, { voices, talking }) {
       .catch(() => undefined);
     await sleep(settleS * 1000);
     const heard = await page.evaluate(remoteVoicesExpression);
-    const visible = await phase(child.pid, seconds);
+    const profiled = (label) => (profiling ? profilePage(page, seconds).then((p) => printProfile(subject.name, voices, talking, label, p)) : null);
+    const [visible] = await Promise.all([phase(child.pid, seconds), profiled('visible')]);
     const windows = minimise(child.pid);
     await page.waitFor(`document.visibilityState === 'hidden'`, 10_000).catch(() => undefined);
-    const hidden = await phase(child.pid, seconds);
+    const [hidden] = await Promise.all([phase(child.pid, seconds), profiled('minimised')]);
     const state = await page.evaluate('document.visibilityState');
     restore(windows);
     page.close();
@@ -121,6 +125,13 @@ async function run(subject, account, { voices, talking }) {
     group.stop(child);
     await sleep(2000);
   }
+}
+
+function printProfile(name, voices, talking, label, { busyMs, totalMs, lines }) {
+  console.log(
+    `${name} N/talking=${voices}/${talking} ${label}: the page's JavaScript thread busy ${busyMs.toFixed(0)} of ${totalMs.toFixed(0)} ms ` +
+      `(${((100 * busyMs) / totalMs).toFixed(1)} %); by self time:\n    ${lines.join('\n    ')}`,
+  );
 }
 
 const f = (x, d = 1) => (Number.isFinite(x) ? x.toFixed(d) : '–');

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { pssByKind, root, sleep, totalMiB } from './startup-lib.mjs';
 import { backend, clickButton, connectPage, hasButton, slope, treeCpuS } from './soak-lib.mjs';
 import { growth, largest, memoryDump } from './memory-infra.mjs';
-import { starve } from './starve.mjs';
+import { raisePriority, starve } from './starve.mjs';
 
 const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
@@ -252,6 +252,9 @@ try {
   await readings('minimised', minutes, ctx, rows);
   dumps.push(['minimised', await dump()]);
   if (starveMinutes > 0) {
+    // The readings must go on while the machine starves: this process is given a higher
+    // priority than the busy loops.
+    raisePriority();
     const stop = starve();
     try {
       await readings('starved', starveMinutes, ctx, rows);

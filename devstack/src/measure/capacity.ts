@@ -9,6 +9,7 @@ import path from 'node:path';
 import { setTimeout as delay } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 import { AccessToken } from 'livekit-server-sdk';
+import { livekitConfig } from '../voice/livekitConfig.js';
 import { forwardedStreams, heardBy, layCrowd } from './crowd.js';
 import type { FromCapacityWorker, ToCapacityWorker, WorkerMember } from './capacityWorker.js';
 
@@ -45,22 +46,7 @@ async function cpuPercent(pids: number[]): Promise<number[]> {
 }
 
 function startNode(): ChildProcess {
-  const config = [
-    `port: ${port}`,
-    'rtc:',
-    `  tcp_port: ${port + 1}`,
-    `  udp_port: ${port + 2}`,
-    '  use_external_ip: false',
-    '  enable_loopback_candidate: true',
-    '  ips:',
-    '    includes: [127.0.0.1/32]',
-    'turn:',
-    '  enabled: true',
-    `  udp_port: ${port + 3}`,
-    '  bind_addresses: [127.0.0.1]',
-    'logging:',
-    '  level: warn',
-  ].join('\n');
+  const config = livekitConfig(port, 'warn');
   const env = { ...process.env };
   delete env.LIVEKIT_PORT;
   const bin = process.env.LIVEKIT_SERVER_BIN ?? path.join(devstack, '.cache/bin/server');
