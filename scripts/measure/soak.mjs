@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { pssByKind, root, sleep, totalMiB } from './startup-lib.mjs';
+import { pssByKind, rendererMallocMiB, root, sleep, totalMiB } from './startup-lib.mjs';
 import { backend, clickButton, connectPage, hasButton, slope, treeCpuS } from './soak-lib.mjs';
 import { growth, largest, memoryDump } from './memory-infra.mjs';
 import { raisePriority, starve } from './starve.mjs';
@@ -21,6 +21,11 @@ const option = (name, fallback) => {
 const hostAt = process.argv.indexOf('--host');
 // Another build of the host, e.g. the Linux release's launcher (build/bundle/brakmoor-voice/brakmoor-voice).
 const hostBinary = hostAt < 0 ? path.join(root, 'build/host/brakmoor-voice') : path.resolve(process.argv[hostAt + 1]);
+// Environment for the host only, e.g. "MALLOC_TRIM_THRESHOLD_=131072" to try an allocator setting.
+const envAt = process.argv.indexOf('--host-env');
+const hostEnv = Object.fromEntries(
+  (envAt < 0 ? '' : process.argv[envAt + 1]).split(/\s+/).filter(Boolean).map((kv) => kv.split('=', 2)),
+);
 const minutes = option('--minutes', 10);
 const visibleMinutes = option('--visible-minutes', 2);
 const intervalS = option('--interval', 30);
@@ -78,6 +83,7 @@ async function signIn(name) {
 async function startHost(token, name) {
   const debugPort = 9300 + Math.floor(Math.random() * 400);
   const host = startGroup(hostBinary, [], {
+    ...hostEnv,
     XDG_DATA_HOME: path.join(scratch, 'host'),
     QTWEBENGINE_REMOTE_DEBUGGING: String(debugPort),
     QTWEBENGINE_CHROMIUM_FLAGS: [
@@ -149,6 +155,11 @@ function restore(window) {
   }
 }
 
+/** `promise`'s value, or `late` when it has not settled within 5 s or failed. */
+function inTime(promise, late) {
+  return Promise.race([promise.catch(() => late), sleep(5000).then(() => late)]);
+}
+
 async function readings(phase, minutesLong, ctx, rows) {
   const { page, host, rooms, room, near } = ctx;
   const steps = Math.round((minutesLong * 60) / intervalS);
@@ -156,11 +167,12 @@ async function readings(phase, minutesLong, ctx, rows) {
   let wallBefore = performance.now();
   for (let i = 1; i <= steps; i++) {
     await sleep(intervalS * 1000);
-    const heap = await page.send('Runtime.getHeapUsage');
+    // A starved renderer answers late; the reading keeps its pace and leaves out what came late.
+    const heap = await inTime(page.send('Runtime.getHeapUsage'), { usedSize: NaN });
     // What the page holds beside the heap: documents, nodes, listeners, and the media elements
     // (one hidden element per subscribed voice) — a leak of any of them shows here first.
-    const dom = await page.send('Memory.getDOMCounters').catch(() => ({}));
-    const media = await page.evaluate(`document.querySelectorAll('audio, video').length`).catch(() => NaN);
+    const dom = await inTime(page.send('Memory.getDOMCounters'), {});
+    const media = await inTime(page.evaluate(`document.querySelectorAll('audio, video').length`), NaN);
     const cpuNow = treeCpuS(host.pid);
     const wallNow = performance.now();
     const kinds = pssByKind(host.pid);
@@ -171,7 +183,7 @@ async function readings(phase, minutesLong, ctx, rows) {
       pssMiB: totalMiB(kinds),
       kinds,
       cpuPct: (100 * (cpuNow - cpuBefore)) / ((wallNow - wallBefore) / 1000),
-      visibility: await page.evaluate('document.visibilityState'),
+      visibility: await inTime(page.evaluate('document.visibilityState'), '?'),
       voices: await inRoom(rooms, room, near).catch(() => NaN),
       dom: `nodes ${dom.nodes ?? '?'}, listeners ${dom.jsEventListeners ?? '?'}, documents ${dom.documents ?? '?'}, media elements ${media}`,
     };
@@ -182,7 +194,8 @@ async function readings(phase, minutesLong, ctx, rows) {
       `${phase.padEnd(9)} ${String(row.t).padStart(5)} s  heap ${row.heapMiB.toFixed(1).padStart(6)} MiB  ` +
         `PSS ${row.pssMiB.toFixed(0).padStart(5)} MiB  CPU ${row.cpuPct.toFixed(1).padStart(5)} %  ` +
         `${row.visibility}, ${row.voices}/${talking} near voices publishing\n` +
-        `          PSS by process: ${[...kinds].map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}; page: ${row.dom}`,
+        `          PSS by process: ${[...kinds].map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ')}; ` +
+        `the renderer's malloc heaps ${rendererMallocMiB(host.pid).toFixed(0)}; page: ${row.dom}`,
     );
   }
 }
@@ -226,7 +239,7 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 }
 
 try {
-  console.log(`soak: ${players} players, ${talking} talking nearby; ${minutes} min minimised, ${visibleMinutes} min visible; host ${hostBinary}`);
+  console.log(`soak: ${players} players, ${talking} talking nearby; ${minutes} min minimised, ${visibleMinutes} min visible; host ${hostBinary}${envAt < 0 ? '' : ` with ${process.argv[envAt + 1]}`}`);
   await startStack();
   const name = 'Soak Sigrun';
   const { token, steamId } = await signIn(name);

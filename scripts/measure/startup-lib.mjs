@@ -91,8 +91,21 @@ export function totalMiB(byKind) {
 export function kindOf(pid) {
   const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
   const type = /--type=([a-z-]+)/.exec(cmd)?.[1] ?? 'browser';
+  // Processes forked from the zygote keep its command line where the engine does not rename them
+  // (Qt WebEngine): a zygote's child is a renderer.
+  if (type === 'zygote' && parentIsZygote(pid)) return 'renderer';
   const service = /--utility-sub-type=[a-z_]+\.mojom\.([A-Za-z]+)/.exec(cmd)?.[1];
   return service ? service.replace(/Service$/, '').toLowerCase() : type;
+}
+
+function parentIsZygote(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const ppid = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1];
+    return readFileSync(`/proc/${ppid}/cmdline`, 'utf8').includes('--type=zygote');
+  } catch {
+    return false;
+  }
 }
 
 /** PSS in MiB of a process and its descendants, summed per kind of process. */
@@ -151,4 +164,31 @@ export async function coldStart(subject, ready, observe) {
   await new Promise((r) => child.once('exit', r));
   rmSync(dataHome, { recursive: true, force: true });
   return readings;
+}
+
+/**
+ * PSS in MiB that glibc's malloc holds in the renderers of the tree under `pid`: the main heap
+ * ([heap]) and the 64 MiB heaps of its other arenas (anonymous mappings of that size), whether the
+ * memory in them is in use or freed and kept. Beside the engine's own count of live malloc
+ * objects it tells retained memory from growth.
+ */
+export function rendererMallocMiB(pid) {
+  let kb = 0;
+  for (const p of descendants(pid)) {
+    try {
+      if (kindOf(p) !== 'renderer') continue;
+      let counted = false;
+      for (const line of readFileSync(`/proc/${p}/smaps`, 'utf8').split('\n')) {
+        const mapping = /^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+        if (mapping) {
+          const sizeKb = (parseInt(mapping[2], 16) - parseInt(mapping[1], 16)) / 1024;
+          const name = mapping[3];
+          counted = name === '[heap]' || (name === '' && sizeKb > 65000 && sizeKb <= 65536);
+        } else if (counted && line.startsWith('Pss:')) {
+          kb += Number(line.split(/\s+/)[1]);
+        }
+      }
+    } catch {}
+  }
+  return kb / 1024;
 }

@@ -177,4 +177,17 @@ describe('Linux bundle on its own Qt runtime', { timeout: 300_000 }, () => {
     );
     console.log(`bundle processes: ${tree.length}, kinds: ${[...types].sort().join(', ')}`);
   });
+
+  it('starts every engine process with the allocator settings that give freed memory back', () => {
+    const engine = processTree(host.child.pid!).filter(({ pid }) =>
+      readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0]!.endsWith('QtWebEngineProcess'),
+    );
+    expect(engine.length).toBeGreaterThan(0);
+    for (const { pid } of engine) {
+      const environment = readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
+      expect(environment, `environment of ${pid}`).toEqual(
+        expect.arrayContaining(['MALLOC_MMAP_THRESHOLD_=65536', 'MALLOC_TRIM_THRESHOLD_=131072']),
+      );
+    }
+  });
 });

@@ -24,6 +24,7 @@
 #include "brakmoor/host_commands.h"
 #include "brakmoor/identity.h"
 #include "clean_quit.h"
+#include "engine_allocator.h"
 #include "host_bridge.h"
 #include "main_window.h"
 #include "page_lifecycle.h"
@@ -238,6 +239,7 @@ int run() {
     try {
         const QStringList arguments = process_arguments();
         disable_sandbox_only_for_root();
+        return_freed_memory_in_engine_processes();
         add_keep_alive_chromium_flags();
         register_asset_scheme();
         const AppDescription description = build_description_on_large_stack(embedded_assets());
