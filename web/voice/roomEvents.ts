@@ -39,6 +39,10 @@ export function registerRoomEvents(
 ): () => void {
   room
     .on(RoomEvent.TrackSubscribed, (track: RemoteTrack, publication, participant) => {
+      // The SDK watches every received track for frame timing (reading the receiver's sources on
+      // every animation frame) and bitrate; nothing here uses either, and with twenty voices that
+      // watch alone took a sixth of a core from the page while the window was visible.
+      track.stopMonitor();
       // Only a player's one voice is played; anything else that arrives is handed back.
       if (isAudio(track) && isVoiceOf(publication, participant)) {
         void mix.attach(participant.identity, track);

@@ -91,6 +91,11 @@ describe('VoiceSession subscriptions', () => {
     await flush();
     expect(pushed.setSubscribed).toHaveBeenCalledWith(false);
     expect(t.session.remotes.get('b')!.track).toBe(voice);
+    // Neither keeps the SDK's per-track watch running (it polls on every animation frame).
+    expect([voice, stray].map((track) => (track as FakeRemoteTrack).monitorStopped)).toEqual([
+      true,
+      true,
+    ]);
     t.room.emit(RoomEvent.TrackUnsubscribed, stray, pushed, b);
     expect(t.session.remotes.get('b')!.track).toBe(voice);
   });

@@ -35,6 +35,10 @@ export class FakeRemoteTrack {
   readonly detached: HTMLMediaElement[] = [];
   resolvePlay: () => void = () => undefined;
   autoPlay = true;
+  monitorStopped = false;
+  stopMonitor(): void {
+    this.monitorStopped = true;
+  }
   attach(): HTMLMediaElement {
     const el = document.createElement('audio');
     Object.defineProperty(el, 'srcObject', { value: { id: 'stream' }, writable: true });
