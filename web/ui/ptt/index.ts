@@ -5,6 +5,7 @@ export {
   type PushToTalkHandlers,
   type Unbind,
 } from './bindPushToTalk';
+export { bindWhisperKey, type WhisperKeyBinding } from './bindWhisperKey';
 export { formatShortcut, matchesShortcut, shortcutFromKeyEvent } from './shortcut';
 export { useShortcutCapture } from './useShortcutCapture';
 export { PttNotice } from './PttNotice';

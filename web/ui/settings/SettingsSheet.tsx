@@ -24,6 +24,8 @@ export interface SettingsSheetProps {
   localLevel?: number;
   voiceConnected?: boolean;
   pttStatus?: PttBindingStatus;
+  /** The host refused the whisper key, so only this window watches it. */
+  whisperKeyInWindowOnly?: boolean;
 }
 
 /** The modal settings panel; every change is handed on at once as a whole new record. */
@@ -68,7 +70,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
               voiceConnected={props.voiceConnected ?? false}
               pttStatus={props.pttStatus}
             />
-            <WhisperSection open={open} settings={settings} onChange={onChange} />
+            <WhisperSection {...props} />
             <AudioSection
               settings={settings}
               onChange={onChange}

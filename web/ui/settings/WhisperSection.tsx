@@ -8,11 +8,23 @@ import {
 import { formatShortcut, RecordButton, useShortcutCapture } from '../ptt';
 import { Section, SettingsRow, WideRow } from './rows';
 
+/** What the whisper key's hint adds about where the key works. */
+function whereTheKeyWorks(keyInWindowOnly: boolean): string {
+  // Outside the host there is only this window, which needs no saying.
+  if (!isDesktopHost()) return '';
+  // The host watches it system-wide beside the push-to-talk key, unless it refused the key.
+  return keyInWindowOnly
+    ? ' Sie wirkt nur, solange dieses Fenster den Fokus hat.'
+    : ' Sie wirkt auch, während das Spiel den Fokus hat.';
+}
+
 /** "Flüstern": the whisper key and how far a whisper reaches. */
 export function WhisperSection(props: {
   open: boolean;
   settings: ClientSettings;
   onChange: (next: ClientSettings) => void;
+  /** The host refused the whisper key, so only this window watches it. */
+  whisperKeyInWindowOnly?: boolean;
 }) {
   const { settings, onChange } = props;
   const capture = useShortcutCapture((whisperShortcut) =>
@@ -24,12 +36,12 @@ export function WhisperSection(props: {
     if (!props.open) stopCapture();
   }, [props.open, stopCapture]);
   const key = settings.whisperShortcut;
-  const focusOnly = isDesktopHost() ? ' Sie wirkt nur, solange dieses Fenster den Fokus hat.' : '';
+  const where = whereTheKeyWorks(props.whisperKeyInWindowOnly ?? false);
   return (
     <Section title="Flüstern">
       <SettingsRow
         label="Flüster-Taste"
-        hint={`Halten = Mikro offen, aber nur für Spieler in Flüsterweite.${focusOnly}`}
+        hint={`Halten = Mikro offen, aber nur für Spieler in Flüsterweite.${where}`}
       >
         <RecordButton
           capture={capture}
