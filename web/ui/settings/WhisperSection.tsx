@@ -1,11 +1,16 @@
-import { useEffect } from 'react';
 import { isDesktopHost } from '../../host/detect';
 import {
   WHISPER_RANGE_MAX_M,
   WHISPER_RANGE_MIN_M,
   type ClientSettings,
 } from '../../services/settings';
-import { formatShortcut, RecordButton, useShortcutCapture } from '../ptt';
+import {
+  formatShortcut,
+  RecordButton,
+  takenByOtherKey,
+  useCaptureEndsWhenClosed,
+  useShortcutCapture,
+} from '../ptt';
 import { Section, SettingsRow, WideRow } from './rows';
 
 /** What the whisper key's hint adds about where the key works. */
@@ -27,14 +32,11 @@ export function WhisperSection(props: {
   whisperKeyInWindowOnly?: boolean;
 }) {
   const { settings, onChange } = props;
-  const capture = useShortcutCapture((whisperShortcut) =>
-    onChange({ ...settings, whisperShortcut }),
+  const capture = useShortcutCapture(
+    (whisperShortcut) => onChange({ ...settings, whisperShortcut }),
+    takenByOtherKey(settings.pttShortcut, 'PTT-Taste'),
   );
-  const { stop: stopCapture } = capture;
-  // Closing the sheet ends a running capture, so a later key press is never taken as the key.
-  useEffect(() => {
-    if (!props.open) stopCapture();
-  }, [props.open, stopCapture]);
+  useCaptureEndsWhenClosed(props.open, capture.stop);
   const key = settings.whisperShortcut;
   const where = whereTheKeyWorks(props.whisperKeyInWindowOnly ?? false);
   return (
