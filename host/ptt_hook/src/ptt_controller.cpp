@@ -56,6 +56,8 @@ std::optional<std::string> PttController::arm(KeySlot slot, const std::string& s
 
 void PttController::disarm(KeySlot slot) {
     std::lock_guard serial(command_lock_);
+    // An empty slot stays empty without replacing the watch the other slot's key may be held in.
+    if (!target(slot)) return;
     replace_serialised(slot, std::nullopt);
 }
 

@@ -103,6 +103,9 @@ TEST_F(TwoSlotTest, WhisperAloneIsWatchedAndDisarmingOneSlotKeepsTheOther) {
     EXPECT_EQ(page->take(), (States{"Pressed", "Released"}));
     EXPECT_EQ(controller.armed_keys(), (ArmedKeys{key_r, 0}));
 
+    const int sessions = platform->sessions_created();
+    controller.disarm(KeySlot::whisper);  // already empty: the watch is left as it is
+    EXPECT_EQ(platform->sessions_created(), sessions);
     controller.disarm(KeySlot::push_to_talk);  // the last slot: the watch goes
     EXPECT_EQ(platform->watches_installed_now(), 0);
     EXPECT_EQ(controller.hook_thread_id(), std::nullopt);

@@ -47,7 +47,8 @@ class PttController final : public KeySink {
     // nullopt when armed, else the error text for the page. The whisper slot refuses the
     // push-to-talk key; arming push-to-talk with the whisper key empties the whisper slot.
     std::optional<std::string> arm(KeySlot slot, const std::string& shortcut);
-    // Empties one slot; the watch stays for the other slot's key if it is armed.
+    // Empties one slot; the watch stays for the other slot's key if it is armed. Harmless when the
+    // slot is empty.
     void disarm(KeySlot slot);
     std::optional<std::string> set_ptt_passthrough(const std::string& shortcut) {
         return arm(KeySlot::push_to_talk, shortcut);
