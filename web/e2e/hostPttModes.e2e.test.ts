@@ -6,11 +6,13 @@ import { HostVoiceStack } from './hostVoiceStack';
 
 /**
  * The push-to-talk modes through the real desktop host, pressed with the system-wide key while
- * its window is minimised; the published track as the LiveKit server sees it.
+ * its window is minimised; the published track as the LiveKit server sees it. The whisper key is
+ * watched by the same system-wide hook.
  */
 
 const xdotool = (...args: string[]) => execFileSync('xdotool', args).toString().trim();
 const SHORTCUT = 'F9';
+const WHISPER_KEY = 'F8';
 
 describe('desktop host push-to-talk modes', { timeout: 180_000 }, () => {
   const voice = new HostVoiceStack('brakmoor-ptt-modes-');
@@ -39,9 +41,13 @@ describe('desktop host push-to-talk modes', { timeout: 180_000 }, () => {
   }
 
   /** The key as the X server sees it; only the system-wide watch hears it. */
-  function press(action: 'keydown' | 'keyup') {
-    xdotool(action, SHORTCUT);
+  function press(action: 'keydown' | 'keyup', key = SHORTCUT) {
+    xdotool(action, key);
   }
+
+  /** The line beside the talk button, which says "Flüstern – …" while whispering. */
+  const statusLine = () =>
+    host!.page.evaluate<string>(`document.querySelector('p.hearers')?.textContent ?? ''`);
 
   it('hold with a release delay: open while held, still open right after release, then closed', async () => {
     const identity = await minimisedSpeaker('Delay Speaker', {
@@ -68,6 +74,27 @@ describe('desktop host push-to-talk modes', { timeout: 180_000 }, () => {
     await new Promise((resolve) => setTimeout(resolve, 1500));
     expect(await voice.serverMuted(identity)).toBe(false);
     press('keydown');
+    press('keyup');
+    await expect.poll(() => voice.serverMuted(identity), { timeout: 15000 }).toBe(true);
+  });
+
+  it('the whisper key held while another window has the focus opens the microphone, whispering', async () => {
+    const identity = await minimisedSpeaker('Whisper Speaker', {
+      pttMode: 'hold',
+      pttReleaseDelayMs: 0,
+      whisperShortcut: WHISPER_KEY,
+    });
+    expect(await statusLine()).not.toMatch(/^Flüstern/);
+    press('keydown', WHISPER_KEY);
+    await expect.poll(() => voice.serverMuted(identity), { timeout: 15000 }).toBe(false);
+    expect(await statusLine()).toMatch(/^Flüstern – hörbar für \d+ Spieler$/);
+    press('keyup', WHISPER_KEY);
+    await expect.poll(() => voice.serverMuted(identity), { timeout: 15000 }).toBe(true);
+    await expect.poll(statusLine, { timeout: 15000 }).not.toMatch(/^Flüstern/);
+    // The push-to-talk key beside it still talks normally.
+    press('keydown');
+    await expect.poll(() => voice.serverMuted(identity), { timeout: 15000 }).toBe(false);
+    expect(await statusLine()).not.toMatch(/^Flüstern/);
     press('keyup');
     await expect.poll(() => voice.serverMuted(identity), { timeout: 15000 }).toBe(true);
   });

@@ -28,6 +28,14 @@ export type HostCommands = {
     args: Record<string, never>;
     result: null;
   };
+  'set_whisper_passthrough': {
+    args: { shortcut: string };
+    result: null;
+  };
+  'clear_whisper_passthrough': {
+    args: Record<string, never>;
+    result: null;
+  };
   'set_tray_state': {
     args: { state: 'disconnected' | 'connected' | 'talking'; muted?: boolean; closeToTray?: boolean };
     result: null;

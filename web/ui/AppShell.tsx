@@ -49,6 +49,7 @@ export function AppShell(props: { deps?: ShellDeps }) {
         localLevel={voice.localLevel}
         voiceConnected={voice.voiceConnected}
         pttStatus={shell.pttStatus}
+        whisperKeyInWindowOnly={shell.whisper.keyInWindowOnly}
       />
       {mic.muted && <MutedNotice />}
       <PttNotice shortcut={settings.pttShortcut} status={shell.pttStatus} />

@@ -9,17 +9,27 @@ namespace {
 
 using nlohmann::json;
 
-void register_ptt(CommandRouter& router, PushToTalk& ptt) {
-    router.add("set_ptt_passthrough", [&ptt](const json& args, const Responder& reply) {
-        auto shortcut = required_string(args, "set_ptt_passthrough", "shortcut");
+// The set and clear commands of one watched key: `set` arms it for `{shortcut}`, `clear` disarms
+// it and ignores its arguments.
+void register_watched_key(CommandRouter& router, PushToTalk& ptt, WatchedKey key, const char* set,
+                          const char* clear) {
+    router.add(set, [&ptt, key, set](const json& args, const Responder& reply) {
+        auto shortcut = required_string(args, set, "shortcut");
         if (shortcut.index() == arg_error) return reply.reject(std::get<arg_error>(shortcut));
-        if (auto error = ptt.arm(std::get<arg_value>(shortcut))) return reply.reject(*error);
+        if (auto error = ptt.arm(key, std::get<arg_value>(shortcut))) return reply.reject(*error);
         reply.resolve(nullptr);
     });
-    router.add("clear_ptt_passthrough", [&ptt](const json&, const Responder& reply) {
-        ptt.disarm();
+    router.add(clear, [&ptt, key](const json&, const Responder& reply) {
+        ptt.disarm(key);
         reply.resolve(nullptr);
     });
+}
+
+void register_ptt(CommandRouter& router, PushToTalk& ptt) {
+    register_watched_key(router, ptt, WatchedKey::push_to_talk, "set_ptt_passthrough",
+                         "clear_ptt_passthrough");
+    register_watched_key(router, ptt, WatchedKey::whisper, "set_whisper_passthrough",
+                         "clear_whisper_passthrough");
 }
 
 std::string target_label(const json& args) {

@@ -26,16 +26,22 @@ struct RecordingShell : ShellServices {
     void exit_process(int code) override { exit_code = code; }
 };
 
-// The push-to-talk watch as handed to the commands: records what it was asked, refuses on demand.
+// The key watch as handed to the commands: records what it was asked per key, refuses on demand.
 struct RecordingPtt : PushToTalk {
-    std::vector<std::string> armed;
-    int disarmed = 0;
+    std::vector<std::string> armed;  // the push-to-talk key's shortcuts
+    std::vector<std::string> whisper_armed;
+    int disarmed = 0;  // the push-to-talk key's
+    int whisper_disarmed = 0;
+    int all_disarmed = 0;
     std::optional<std::string> refusal;
-    std::optional<std::string> arm(const std::string& shortcut) override {
-        armed.push_back(shortcut);
+    std::optional<std::string> arm(WatchedKey key, const std::string& shortcut) override {
+        (key == WatchedKey::whisper ? whisper_armed : armed).push_back(shortcut);
         return refusal;
     }
-    void disarm() noexcept override { ++disarmed; }
+    void disarm(WatchedKey key) noexcept override {
+        ++(key == WatchedKey::whisper ? whisper_disarmed : disarmed);
+    }
+    void disarm_all() noexcept override { ++all_disarmed; }
 };
 
 class HostCommandsTest : public testing::Test {
@@ -57,28 +63,33 @@ class HostCommandsTest : public testing::Test {
     RecordingPtt ptt;
 };
 
-TEST_F(HostCommandsTest, SetPttArgumentErrors) {
+// Both keys' set commands check their arguments alike, each naming itself.
+TEST_F(HostCommandsTest, SetPttAndWhisperArgumentErrors) {
     struct Case {
         json args;
         std::string error;
     } cases[] = {
-        {json::object(), "command set_ptt_passthrough missing required key shortcut"},
-        {json(), "command set_ptt_passthrough missing required key shortcut"},
+        {json::object(), "command {} missing required key shortcut"},
+        {json(), "command {} missing required key shortcut"},
         {{{"shortcut", 5}},
-         "invalid args `shortcut` for command `set_ptt_passthrough`: invalid type: integer `5`, "
-         "expected a string"},
+         "invalid args `shortcut` for command `{}`: invalid type: integer `5`, expected a string"},
         {{{"shortcut", true}},
-         "invalid args `shortcut` for command `set_ptt_passthrough`: invalid type: boolean "
-         "`true`, expected a string"},
+         "invalid args `shortcut` for command `{}`: invalid type: boolean `true`, expected a "
+         "string"},
         {{{"shortcut", json::array()}},
-         "invalid args `shortcut` for command `set_ptt_passthrough`: invalid type: sequence, "
-         "expected a string"},
+         "invalid args `shortcut` for command `{}`: invalid type: sequence, expected a string"},
     };
-    for (const auto& c : cases) {
-        auto result = call("set_ptt_passthrough", c.args);
-        EXPECT_EQ(result["ok"], false);
-        EXPECT_EQ(result["error"], c.error) << c.args.dump();
+    for (const std::string command : {"set_ptt_passthrough", "set_whisper_passthrough"}) {
+        for (const auto& c : cases) {
+            auto result = call(command, c.args);
+            std::string error = c.error;
+            error.replace(error.find("{}"), 2, command);
+            EXPECT_EQ(result["ok"], false);
+            EXPECT_EQ(result["error"], error) << command << " " << c.args.dump();
+        }
     }
+    EXPECT_TRUE(ptt.armed.empty());
+    EXPECT_TRUE(ptt.whisper_armed.empty());
 }
 
 TEST_F(HostCommandsTest, SetPttArmsTheHandedInWatchAndPassesItsRefusal) {
@@ -88,6 +99,21 @@ TEST_F(HostCommandsTest, SetPttArmsTheHandedInWatchAndPassesItsRefusal) {
     EXPECT_EQ(result["ok"], false);
     EXPECT_EQ(result["error"], "unsupported PTT key: Hyper+Q");
     EXPECT_EQ(ptt.armed, (std::vector<std::string>{"Control+R", "R"}));
+    EXPECT_TRUE(ptt.whisper_armed.empty());
+}
+
+TEST_F(HostCommandsTest, WhisperCommandsReachOnlyTheWhisperKey) {
+    EXPECT_EQ(call("set_whisper_passthrough", {{"shortcut", "Mouse4"}})["ok"], true);
+    ptt.refusal = "whisper key is already the push-to-talk key: F";
+    auto result = call("set_whisper_passthrough", {{"shortcut", "F"}});
+    EXPECT_EQ(result["ok"], false);
+    EXPECT_EQ(result["error"], "whisper key is already the push-to-talk key: F");
+    EXPECT_EQ(call("clear_whisper_passthrough", {{"unexpected", 1}})["ok"], true);
+    EXPECT_EQ(ptt.whisper_armed, (std::vector<std::string>{"Mouse4", "F"}));
+    EXPECT_EQ(ptt.whisper_disarmed, 1);
+    EXPECT_TRUE(ptt.armed.empty());
+    EXPECT_EQ(ptt.disarmed, 0);
+    EXPECT_EQ(ptt.all_disarmed, 0);
 }
 
 TEST_F(HostCommandsTest, ClearPttIgnoresItsArguments) {
@@ -96,6 +122,7 @@ TEST_F(HostCommandsTest, ClearPttIgnoresItsArguments) {
         EXPECT_EQ(result, json({{"kind", "result"}, {"id", 7}, {"ok", true}, {"value", nullptr}}));
     }
     EXPECT_EQ(ptt.disarmed, 3);
+    EXPECT_EQ(ptt.whisper_disarmed, 0);
 }
 
 TEST_F(HostCommandsTest, VersionAndOpener) {

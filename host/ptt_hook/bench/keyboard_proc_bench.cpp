@@ -58,6 +58,25 @@ void MouseArmedOtherButton(benchmark::State& state) {
 }
 BENCHMARK(MouseArmedOtherButton);
 
+// Both keys armed, push-to-talk on Control+R and whisper on F: a key that is neither still costs
+// one lock, now with two compares. Compare with NonArmedKey from the same run.
+void NonArmedKeyBothSlots(benchmark::State& state) {
+    ArmedController armed;
+    armed.controller.arm(KeySlot::whisper, "F");
+    const ControlHeld keys;
+    for (auto _ : state) armed.controller.keyboard_proc(0, msg::keydown, 'A', keys);
+}
+BENCHMARK(NonArmedKeyBothSlots);
+
+// The whisper key on a side button beside a key: a move still ends before the lock.
+void NonArmedMouseMoveBothSlots(benchmark::State& state) {
+    ArmedController armed;
+    armed.controller.arm(KeySlot::whisper, "Mouse4");
+    const ControlHeld keys;
+    for (auto _ : state) armed.controller.mouse_proc(0, msg::mousemove, 0, keys);
+}
+BENCHMARK(NonArmedMouseMoveBothSlots);
+
 // One press and one release of the armed key: two events, two emissions.
 void ArmedKeyPressAndRelease(benchmark::State& state) {
     ArmedController armed;
@@ -69,6 +88,19 @@ void ArmedKeyPressAndRelease(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(ArmedKeyPressAndRelease);
+
+// The same with the whisper key armed too (on F, never pressed here).
+void ArmedKeyPressAndReleaseBothSlots(benchmark::State& state) {
+    ArmedController armed;
+    armed.controller.arm(KeySlot::whisper, "F");
+    const ControlHeld keys;
+    for (auto _ : state) {
+        armed.controller.keyboard_proc(0, msg::keydown, 'R', keys);
+        armed.controller.keyboard_proc(0, msg::keyup, 'R', keys);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(ArmedKeyPressAndReleaseBothSlots);
 
 // The armed key held down: the keyboard's repeat, which reads the modifiers but sends nothing.
 void ArmedKeyRepeat(benchmark::State& state) {

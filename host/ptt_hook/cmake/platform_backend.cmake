@@ -9,7 +9,7 @@ else()
   if(X11_FOUND AND X11_Xi_FOUND)
     set(BRAKMOOR_PTT_BACKEND "x11")
     target_sources(brakmoor_ptt PRIVATE src/platform_x11.cpp src/x11_connection_loss.cpp
-      src/x11_key_map.cpp)
+      src/x11_held_inputs.cpp src/x11_key_map.cpp)
     target_link_libraries(brakmoor_ptt PRIVATE X11::X11 X11::Xi)
   else()
     target_sources(brakmoor_ptt PRIVATE src/platform_unsupported.cpp)

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -123,9 +124,12 @@ class WindowsSession final : public HookSession {
     std::uint32_t current_thread_id() override { return GetCurrentThreadId(); }
 
     void run_until_quit() override {
-        // The key as it is now is what the hook starts from; the arming is complete by now.
-        const std::uint32_t armed = hook_sink ? hook_sink->armed_key() : 0;
-        watchdog_.reinstalled(armed, armed != 0 && AsyncKeyState().is_down(armed));
+        // The keys as they are now are what the hook starts from; the arming is complete by now.
+        static const AsyncKeyState keys;
+        const ArmedKeys armed = hook_sink ? hook_sink->armed_keys() : ArmedKeys{};
+        for (std::size_t slot = 0; slot < armed.size(); ++slot)
+            watchdog_.reinstalled(armed[slot], armed[slot] != 0 && keys.is_down(armed[slot]), slot);
+        if (hook_sink) hook_sink->watch_started(keys);
         const UINT_PTR timer = SetTimer(nullptr, 0, watchdog_period_ms, nullptr);
         MSG message;
         // WM_QUIT makes GetMessageW return 0; -1 (a broken call) must not spin either.
@@ -161,14 +165,18 @@ class WindowsSession final : public HookSession {
     // Every period the hook is swapped for a fresh one, which is also the probe: Windows frees a
     // hook it removes, so the old handle no longer unhooks, and the loss is found without waiting
     // for a key. No key slips through the swap, as the hooks are called only while this thread
-    // waits for messages. A hook found deaf by the armed key's state is swapped the same way. After
-    // a loss the key's state reaches the sink once, so that a press the dead hook missed starts
-    // now and a release it missed ends the press.
+    // waits for messages. A hook found deaf by an armed key's state is swapped the same way. After
+    // a loss each armed key's state reaches the sink once, so that a press the dead hook missed
+    // starts now and a release it missed ends the press.
     void watch() {
         static const AsyncKeyState keys;
-        const std::uint32_t vk_code = hook_sink ? hook_sink->armed_key() : 0;
-        const bool down = vk_code != 0 && keys.is_down(vk_code);
-        const bool deaf = watchdog_.check(vk_code, down);
+        const ArmedKeys armed = hook_sink ? hook_sink->armed_keys() : ArmedKeys{};
+        std::array<bool, key_slot_count> down{};
+        bool deaf = false;
+        for (std::size_t slot = 0; slot < armed.size(); ++slot) {
+            down[slot] = armed[slot] != 0 && keys.is_down(armed[slot]);
+            if (watchdog_.check(armed[slot], down[slot], slot)) deaf = true;
+        }
         HookHandle fresh(install_hook());
         if (!fresh || !hook_sink) return;  // tried again at the next check
         HookHandle fresh_mouse;
@@ -181,10 +189,13 @@ class WindowsSession final : public HookSession {
         mouse_hook_ = std::move(fresh_mouse);  // the old mouse hook, if any, is removed here
         if (!deaf && !removed) return;
         hook_sink->hook_status("lost");
-        watchdog_.reinstalled(vk_code, down);
+        for (std::size_t slot = 0; slot < armed.size(); ++slot)
+            watchdog_.reinstalled(armed[slot], down[slot], slot);
         hook_sink->hook_status("rearmed");
-        if (vk_code != 0)
-            hook_sink->keyboard_proc(HC_ACTION, down ? WM_KEYDOWN : WM_KEYUP, vk_code, keys);
+        for (std::size_t slot = 0; slot < armed.size(); ++slot)
+            if (armed[slot] != 0)
+                hook_sink->keyboard_proc(HC_ACTION, down[slot] ? WM_KEYDOWN : WM_KEYUP, armed[slot],
+                                         keys);
     }
 
     bool mouse_ = false;

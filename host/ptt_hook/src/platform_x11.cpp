@@ -18,6 +18,7 @@
 #include "ptt_hook/key_codes.h"
 #include "x11_connection_loss.h"
 #include "x11_handles.h"
+#include "x11_held_inputs.h"
 #include "x11_key_map.h"
 
 // The X11 watch: XInput2 raw key events, selected on the root window over a display connection of
@@ -71,7 +72,8 @@ class X11Session final : public HookSession, private KeyStateReader {
     int group_ = 0;
     bool watch_mouse_ = false;
     std::array<PhysicalKey, 256> key_of_keycode_{};
-    std::bitset<256> held_;  // keycodes down, as seen in the raw events
+    std::bitset<256> held_;         // keycodes down, as seen in the raw events
+    std::bitset<32> held_buttons_;  // pointer buttons down, likewise
 };
 
 std::optional<std::string> X11Session::install(KeySink& sink) {
@@ -169,13 +171,16 @@ std::uint32_t X11Session::vk_of_keycode(KeyCode keycode) const {
 }
 
 void X11Session::seed_held_keys() {
-    std::array<char, 32> keys{};
-    XQueryKeymap(display_.get(), keys.data());
-    for (int keycode = 0; keycode < 256; ++keycode)
-        held_[keycode] = (static_cast<unsigned char>(keys[keycode / 8]) >> (keycode % 8)) & 1;
+    held_ = query_held_keycodes(display_.get());
+    held_buttons_ = query_held_buttons(display_.get());
 }
 
 bool X11Session::is_down(std::uint32_t vk_code) const {
+    if (is_mouse_vk(vk_code)) {
+        for (unsigned int button = 1; button < held_buttons_.size(); ++button)
+            if (held_buttons_[button] && vk_of_button(button) == vk_code) return true;
+        return false;
+    }
     for (int keycode = 0; keycode < 256; ++keycode)
         if (held_[static_cast<std::size_t>(keycode)] &&
             counts_as(vk_code, key_of_keycode_[static_cast<std::size_t>(keycode)].vk))
@@ -184,6 +189,7 @@ bool X11Session::is_down(std::uint32_t vk_code) const {
 }
 
 void X11Session::run_until_quit() {
+    sink_->watch_started(*this);
     while (pump_events() && reconnect()) {
     }
     display_.reset();  // closing the connection removes the selection
@@ -213,8 +219,9 @@ bool X11Session::pump_events() {
 void X11Session::connection_lost() {
     display_.reset();
     held_.reset();
-    if (const std::uint32_t vk_code = sink_->armed_key())
-        sink_->keyboard_proc(0, msg::keyup, vk_code, *this);
+    held_buttons_.reset();
+    for (const std::uint32_t vk_code : sink_->armed_keys())
+        if (vk_code != 0) sink_->keyboard_proc(0, msg::keyup, vk_code, *this);
     sink_->hook_status("lost");
 }
 
@@ -268,8 +275,10 @@ void X11Session::handle_raw_key(const XIRawEvent& raw, bool pressed) {
 // buttons name no key.
 void X11Session::handle_raw_button(const XIRawEvent& raw, bool pressed) {
     if (raw.detail < 0) return;
-    const std::uint32_t vk_code = vk_of_button(static_cast<unsigned int>(raw.detail));
+    const auto button = static_cast<unsigned int>(raw.detail);
+    const std::uint32_t vk_code = vk_of_button(button);
     if (vk_code != 0) sink_->keyboard_proc(0, pressed ? msg::keydown : msg::keyup, vk_code, *this);
+    if (button < held_buttons_.size()) held_buttons_[button] = pressed;
 }
 
 class X11Platform final : public HookPlatform {

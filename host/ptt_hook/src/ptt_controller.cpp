@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "modifier_match.h"
 #include "ptt_hook/key_codes.h"
 #include "thread_name.h"
 
@@ -15,45 +16,20 @@ bool is_key_down(std::uint32_t message) {
 }
 bool is_key_up(std::uint32_t message) { return message == msg::keyup || message == msg::syskeyup; }
 
-// The key of the other side, for a lone modifier key: its own class is asked of that key only,
-// so that the main key itself (down or not yet counted as down) never decides.
-std::uint32_t other_side(std::uint32_t main_vk) {
-    switch (main_vk) {
-        case vk::lcontrol:
-            return vk::rcontrol;
-        case vk::rcontrol:
-            return vk::lcontrol;
-        case vk::lmenu:
-            return vk::rmenu;
-        case vk::rmenu:
-            return vk::lmenu;
-        case vk::lshift:
-            return vk::rshift;
-        case vk::rshift:
-            return vk::lshift;
-        case vk::lwin:
-            return vk::rwin;
-        case vk::rwin:
-            return vk::lwin;
-        default:
-            return 0;
-    }
+constexpr std::size_t index(KeySlot slot) { return static_cast<std::size_t>(slot); }
+constexpr std::size_t ptt_slot = index(KeySlot::push_to_talk);
+constexpr std::size_t whisper_slot = index(KeySlot::whisper);
+
+bool any_armed(const SlotTargets& targets) {
+    for (const auto& target : targets)
+        if (target) return true;
+    return false;
 }
 
-// Exact match: a modifier of the shortcut that is up, or any other modifier that is down, fails.
-// The state is asked in a fixed order; the right Windows key only when the left one is up.
-bool modifiers_match(const PttShortcut& target, const KeyStateReader& keys) {
-    const Modifier own = target.modifier_key;
-    const std::uint32_t other = other_side(target.vk_code);
-    auto state = [&](Modifier modifier, std::uint32_t generic) {
-        return own == modifier ? keys.is_down(other) : keys.is_down(generic);
-    };
-    const bool ctrl = state(Modifier::ctrl, vk::control);
-    const bool alt = state(Modifier::alt, vk::menu);
-    const bool shift = state(Modifier::shift, vk::shift);
-    const bool win = own == Modifier::win ? keys.is_down(other)
-                                          : keys.is_down(vk::lwin) || keys.is_down(vk::rwin);
-    return ctrl == target.ctrl && alt == target.alt && shift == target.shift && win == target.win;
+bool any_mouse(const SlotTargets& targets) {
+    for (const auto& target : targets)
+        if (target && is_mouse_vk(target->vk_code)) return true;
+    return false;
 }
 
 }  // namespace
@@ -66,18 +42,76 @@ PttController::PttController(std::shared_ptr<EventEmitter> app,
 
 PttController::~PttController() { stop_hook(); }
 
-std::optional<std::string> PttController::set_ptt_passthrough(const std::string& shortcut) {
+std::optional<std::string> PttController::arm(KeySlot slot, const std::string& shortcut) {
     auto parsed = parse_shortcut(shortcut);
     if (auto* error = std::get_if<std::string>(&parsed)) return *error;
+    const auto& wanted = std::get<PttShortcut>(parsed);
 
     std::lock_guard serial(command_lock_);
-    stop_hook_serialised();
+    // One key cannot both talk and whisper; the push-to-talk key keeps its meaning.
+    if (slot == KeySlot::whisper && target(KeySlot::push_to_talk) == wanted)
+        return "whisper key is already the push-to-talk key: " + shortcut;
+    return replace_serialised(slot, wanted);
+}
+
+void PttController::disarm(KeySlot slot) {
+    std::lock_guard serial(command_lock_);
+    // An empty slot stays empty without replacing the watch the other slot's key may be held in.
+    if (!target(slot)) return;
+    replace_serialised(slot, std::nullopt);
+}
+
+void PttController::stop_hook() {
+    std::lock_guard serial(command_lock_);
+    remove_watch_serialised(KeySlot::whisper, false);
+    remove_watch_serialised(KeySlot::push_to_talk, false);
+}
+
+// The watch is replaced even when only the key changes: whether it watches the mouse is fixed at
+// install. The other slot's key is watched by the old hook until it is gone and by the new one
+// from its start; what that key did in between is caught up in watch_started.
+std::optional<std::string> PttController::replace_serialised(
+    KeySlot slot, const std::optional<PttShortcut>& wanted) {
+    const bool whisper_yields =
+        slot == KeySlot::push_to_talk && wanted && target(KeySlot::whisper) == wanted;
+    remove_watch_serialised(slot, whisper_yields);
     auto locked = state_lock_.lock();
     if (locked.poisoned()) return "poisoned lock: another task failed inside";
-    state_.target = std::get<PttShortcut>(parsed);
-    mouse_armed_.store(is_mouse_vk(state_.target->vk_code));
-    ptt_pressed_.exchange(false);
+    state_.targets[index(slot)] = wanted;
+    update_mouse_armed();
+    if (!any_armed(state_.targets)) return std::nullopt;
     return start_hook_thread(locked);
+}
+
+// Empties `slot` (and the whisper slot too when it yields its key) and removes the running watch.
+void PttController::remove_watch_serialised(KeySlot slot, bool whisper_yields) {
+    std::optional<std::uint32_t> thread_id;
+    std::optional<std::thread> thread;
+    std::shared_ptr<HookSession> session;
+    {
+        auto locked = state_lock_.lock();
+        if (locked.poisoned()) {
+            pressed_[index(slot)].exchange(false);
+            return;
+        }
+        state_.targets[index(slot)].reset();
+        if (whisper_yields) state_.targets[whisper_slot].reset();
+        update_mouse_armed();
+        thread_id = std::exchange(state_.hook_thread_id, std::nullopt);
+        thread = std::exchange(state_.hook_thread, std::nullopt);
+        session = std::exchange(state_.hook_session, nullptr);
+    }
+    // The state lock is free again before waiting: the hook thread takes it for every key event and
+    // must be able to get through those to its quit message. The emptied slot's key is only passed
+    // on meanwhile.
+    if (thread_id && session) session->post_quit(*thread_id);
+    if (thread && thread->joinable()) thread->join();
+    // Only now, with the old hook gone: a key-down that had read the target just before it was
+    // cleared would otherwise find the flag already reset and send a second "Pressed".
+    pressed_[index(slot)].exchange(false);
+    // The page still holds that whisper and would never hear its release otherwise.
+    if (whisper_yields && pressed_[whisper_slot].exchange(false))
+        emit_state(whisper_slot, "Released");
 }
 
 // Runs with the state lock held until the new thread has reported, so a key event that reaches the
@@ -86,7 +120,7 @@ std::optional<std::string> PttController::start_hook_thread(PoisonableMutex::Gua
     std::promise<HookReport> sender;
     auto receiver = sender.get_future();
     auto session = platform_->new_session();
-    session->watch_mouse(state_.target && is_mouse_vk(state_.target->vk_code));
+    session->watch_mouse(any_mouse(state_.targets));
     std::thread thread;
     try {
         thread = std::thread(&PttController::hook_thread_main, this, session, std::move(sender));
@@ -129,50 +163,27 @@ void PttController::hook_thread_main(std::shared_ptr<HookSession> session,
     }
 }
 
-void PttController::stop_hook() {
-    std::lock_guard serial(command_lock_);
-    stop_hook_serialised();
-}
-
-void PttController::stop_hook_serialised() {
-    std::optional<std::uint32_t> thread_id;
-    std::optional<std::thread> thread;
-    std::shared_ptr<HookSession> session;
-    {
-        auto locked = state_lock_.lock();
-        if (locked.poisoned()) {
-            ptt_pressed_.exchange(false);
-            return;
-        }
-        state_.target.reset();
-        mouse_armed_.store(false);
-        thread_id = std::exchange(state_.hook_thread_id, std::nullopt);
-        thread = std::exchange(state_.hook_thread, std::nullopt);
-        session = std::exchange(state_.hook_session, nullptr);
-    }
-    // The state lock is free again before waiting: the hook thread takes it for every key event and
-    // must be able to get through those to its quit message. With no target left it only passes
-    // events on meanwhile.
-    if (thread_id && session) session->post_quit(*thread_id);
-    if (thread && thread->joinable()) thread->join();
-    // Only now, with the old hook gone: a key-down that had read the target just before it was
-    // cleared would otherwise find the flag already reset and send a second "Pressed".
-    ptt_pressed_.exchange(false);
-}
-
+// One lock per event for both slots: the targets are copied out together.
 void PttController::keyboard_proc(int code, std::uint32_t message, PhysicalKey key,
                                   const KeyStateReader& keys) noexcept {
     if (code < 0 || !(is_key_down(message) || is_key_up(message))) return;
-    const auto target = copy_target();
-    if (!target || !is_main_key(*target, key)) return;
-    if (is_key_down(message)) {
+    const auto targets = copy_targets();
+    for (std::size_t slot = 0; slot < key_slot_count; ++slot) {
+        if (targets[slot] && is_main_key(*targets[slot], key))
+            key_changed(slot, *targets[slot], is_key_down(message), keys);
+    }
+}
+
+void PttController::key_changed(std::size_t slot, const PttShortcut& target, bool down,
+                                const KeyStateReader& keys) noexcept {
+    if (down) {
         // Auto-repeat finds the flag already set and stays quiet.
-        if (modifiers_match(*target, keys) && !ptt_pressed_.exchange(true))
-            emit_ptt_state("Pressed");
+        if (modifiers_match(target, keys) && !pressed_[slot].exchange(true))
+            emit_state(slot, "Pressed");
         return;
     }
     // The key's own release ends the press whatever the modifiers do by then.
-    if (ptt_pressed_.exchange(false)) emit_ptt_state("Released");
+    if (pressed_[slot].exchange(false)) emit_state(slot, "Released");
 }
 
 void PttController::mouse_proc(int code, std::uint32_t message, std::uint32_t mouse_data,
@@ -183,15 +194,36 @@ void PttController::mouse_proc(int code, std::uint32_t message, std::uint32_t mo
     keyboard_proc(code, change.down ? msg::keydown : msg::keyup, change.vk, keys);
 }
 
-std::uint32_t PttController::armed_key() noexcept {
-    const auto target = copy_target();
-    return target ? target->vk_code : 0;
+ArmedKeys PttController::armed_keys() noexcept {
+    const auto targets = copy_targets();
+    ArmedKeys keys{};
+    for (std::size_t slot = 0; slot < key_slot_count; ++slot)
+        keys[slot] = targets[slot] ? targets[slot]->vk_code : 0;
+    return keys;
+}
+
+// A press that outlived the previous watch ends here if its key went up in the gap. A key that is
+// matched by its physical position cannot be asked for by its code, so its press is left alone.
+void PttController::watch_started(const KeyStateReader& keys) noexcept {
+    const auto targets = copy_targets();
+    for (std::size_t slot = 0; slot < key_slot_count; ++slot) {
+        const auto& target = targets[slot];
+        if (!target || target->scan_code != 0 || !pressed_[slot].load()) continue;
+        try {
+            if (keys.is_down(target->vk_code) ||
+                (target->numlock_off_vk != 0 && keys.is_down(target->numlock_off_vk)))
+                continue;
+        } catch (...) {
+            continue;  // unknown: the press stands
+        }
+        if (pressed_[slot].exchange(false)) emit_state(slot, "Released");
+    }
 }
 
 void PttController::hook_status(std::string_view status) noexcept {
     try {
         auto locked = state_lock_.lock();
-        if (locked.poisoned() || !state_.app || !state_.target) return;
+        if (locked.poisoned() || !state_.app || !any_armed(state_.targets)) return;
         try {
             state_.app->emit_ptt_hook(status);
         } catch (...) {
@@ -201,22 +233,28 @@ void PttController::hook_status(std::string_view status) noexcept {
     }
 }
 
-std::optional<PttShortcut> PttController::copy_target() noexcept {
+// With the state lock held.
+void PttController::update_mouse_armed() { mouse_armed_.store(any_mouse(state_.targets)); }
+
+SlotTargets PttController::copy_targets() noexcept {
     try {
         auto locked = state_lock_.lock();
-        if (locked.poisoned()) return std::nullopt;
-        return state_.target;
+        if (locked.poisoned()) return {};
+        return state_.targets;
     } catch (...) {
-        return std::nullopt;
+        return {};
     }
 }
 
-void PttController::emit_ptt_state(std::string_view state) noexcept {
+void PttController::emit_state(std::size_t slot, std::string_view state) noexcept {
     try {
         auto locked = state_lock_.lock();
         if (locked.poisoned() || !state_.app) return;
         try {
-            state_.app->emit_ptt_state(state);
+            if (slot == ptt_slot)
+                state_.app->emit_ptt_state(state);
+            else
+                state_.app->emit_whisper_state(state);
         } catch (...) {
             // A failed emission is dropped; the press state keeps its new value.
         }
@@ -229,9 +267,9 @@ std::optional<std::uint32_t> PttController::hook_thread_id() {
     return state_.hook_thread_id;
 }
 
-std::optional<PttShortcut> PttController::target() {
+std::optional<PttShortcut> PttController::target(KeySlot slot) {
     auto locked = state_lock_.lock();
-    return state_.target;
+    return state_.targets[index(slot)];
 }
 
 }  // namespace brakmoor::ptt

@@ -69,9 +69,14 @@ std::uint32_t FakeSession::current_thread_id() { return thread_id_; }
 void FakeSession::run_until_quit() {
     KeyEvent event;
     bool quit = false;
+    platform_.keyboard_.set_held(platform_.held_at_start);
+    sink_->watch_started(platform_.keyboard_);
     while (platform_.next_event(this, event, quit), !quit) {
         platform_.keyboard_.set_held(event.held);
-        sink_->keyboard_proc(event.code, event.message, event.key, platform_.keyboard_);
+        if (event.message >= msg::mousemove && event.message <= msg::xbuttonup)
+            sink_->mouse_proc(event.code, event.message, event.mouse_data, platform_.keyboard_);
+        else
+            sink_->keyboard_proc(event.code, event.message, event.key, platform_.keyboard_);
         platform_.event_done();
     }
     platform_.watch_ended(this);
@@ -169,6 +174,13 @@ void RecordingEmitter::emit_ptt_state(std::string_view state) {
     if (fail) throw std::runtime_error("page gone");
     std::lock_guard lock(mutex_);
     states_.emplace_back(state);
+    recorded_.notify_all();
+}
+
+void RecordingEmitter::emit_whisper_state(std::string_view state) {
+    if (fail) throw std::runtime_error("page gone");
+    std::lock_guard lock(mutex_);
+    states_.push_back("whisper " + std::string(state));
     recorded_.notify_all();
 }
 

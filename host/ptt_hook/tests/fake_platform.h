@@ -34,6 +34,8 @@ struct KeyEvent {
     std::uint32_t message = msg::keydown;
     PhysicalKey key;
     std::set<std::uint32_t> held;  // keys held while this event arrives
+    // For a mouse message (msg::mousemove and up): which X button, as the mouse hook reports it.
+    std::uint32_t mouse_data = 0;
 };
 
 class FakePlatform;
@@ -69,6 +71,8 @@ class FakePlatform final : public HookPlatform {
     std::uint32_t storm_key = 0;
     // Runs on the new hook thread as its watch is installed, before the arming is reported.
     std::function<void()> on_install;
+    // The keys held when a watch starts running, before its first event.
+    std::set<std::uint32_t> held_at_start;
 
     // Waits until the running watch has handled `count` storm events since it was installed.
     void wait_for_storm(int count);
@@ -102,11 +106,12 @@ class FakePlatform final : public HookPlatform {
     std::string last_thread_name_;
 };
 
-// Records "ptt-state" payloads in order, and "ptt-hook" statuses as "ptt-hook <status>"; can be
-// told to fail every "ptt-state" emission.
+// Records "ptt-state" payloads in order, "whisper-state" payloads as "whisper <state>" and
+// "ptt-hook" statuses as "ptt-hook <status>"; can be told to fail every key state emission.
 class RecordingEmitter final : public EventEmitter {
   public:
     void emit_ptt_state(std::string_view state) override;
+    void emit_whisper_state(std::string_view state) override;
     void emit_ptt_hook(std::string_view status) override;
     std::vector<std::string> take();
     void mark(const std::string& marker);

@@ -58,5 +58,29 @@ TEST(HookProcedure, OtherKeysAllocateNothing) {
     EXPECT_EQ(counted, 0);
 }
 
+// With the whisper key armed beside it, every other key and button still only compares: both
+// slots are read under the one lock, and nothing of theirs is copied to the heap.
+TEST(HookProcedure, OtherKeysAllocateNothingWithBothKeysArmed) {
+    auto platform = std::make_shared<testing::FakePlatform>();
+    PttController controller(std::make_shared<testing::RecordingEmitter>(), platform);
+    ASSERT_EQ(controller.arm(KeySlot::push_to_talk, "Control+R"), std::nullopt);
+    ASSERT_EQ(controller.arm(KeySlot::whisper, "Mouse4"), std::nullopt);
+    testing::FakeKeyboard keys;
+
+    const long counted = allocations_during([&] {
+        for (std::uint32_t vk_code = 0; vk_code < 256; ++vk_code) {
+            if (vk_code == 0x52 || vk_code == vk::xbutton1) continue;
+            controller.keyboard_proc(0, msg::keydown, vk_code, keys);
+            controller.keyboard_proc(0, msg::keyup, vk_code, keys);
+        }
+        controller.mouse_proc(0, msg::mousemove, 0, keys);
+        controller.mouse_proc(0, msg::xbuttondown, 2, keys);  // the other side button
+        controller.mouse_proc(0, msg::xbuttonup, 2, keys);
+        controller.mouse_proc(0, msg::mbuttondown, 0, keys);
+        controller.mouse_proc(0, msg::mbuttonup, 0, keys);
+    });
+    EXPECT_EQ(counted, 0);
+}
+
 }  // namespace
 }  // namespace brakmoor::ptt

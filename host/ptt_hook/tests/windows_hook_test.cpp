@@ -308,6 +308,42 @@ TEST_F(WindowsHookTest, RearmingOrDisarmingWhileHeldSendsNoRelease) {
     EXPECT_EQ(page->take(), (States{"Pressed", "Pressed"}));
 }
 
+// The push-to-talk key and the whisper key on the one pair of hooks, each reaching its own event.
+TEST_F(WindowsHookTest, PushToTalkAndWhisperKeysReachTheirOwnEvents) {
+    ASSERT_EQ(controller.arm(KeySlot::push_to_talk, "R"), std::nullopt);
+    ASSERT_EQ(controller.arm(KeySlot::whisper, "F"), std::nullopt);
+    send({press('F'), press('R'), release('F'), release('R')});
+    EXPECT_EQ(page->take(), (States{"whisper Pressed", "Pressed", "whisper Released", "Released"}));
+
+    ASSERT_EQ(controller.arm(KeySlot::whisper, "Mouse4"), std::nullopt);
+    click({{1, true}, {2, true}, {2, false}, {1, false}});
+    send({press('R'), release('R'), press('F'), release('F')});
+    EXPECT_EQ(page->take(), (States{"whisper Pressed", "whisper Released", "Pressed", "Released"}));
+    EXPECT_EQ(platform->installed_now(), 1);
+    controller.stop_hook();
+    EXPECT_EQ(platform->installed_now(), 0);
+}
+
+// The other slot changed while the whisper key or button is held: the new hook finds it still
+// down, so nothing is released early, and still sees it go up.
+TEST_F(WindowsHookTest, ChangingPushToTalkLeavesAHeldWhisperPressed) {
+    ASSERT_EQ(controller.arm(KeySlot::push_to_talk, "R"), std::nullopt);
+    ASSERT_EQ(controller.arm(KeySlot::whisper, "F"), std::nullopt);
+    send({press('F')});
+    ASSERT_EQ(controller.arm(KeySlot::push_to_talk, "Mouse5"), std::nullopt);  // mouse hook added
+    click({{2, true}, {2, false}});
+    send({press('F'), release('F')});  // the key's repeat, then its release
+    EXPECT_EQ(page->take(), (States{"whisper Pressed", "Pressed", "Released", "whisper Released"}));
+
+    ASSERT_EQ(controller.arm(KeySlot::whisper, "Mouse4"), std::nullopt);
+    click({{1, true}});
+    ASSERT_EQ(controller.arm(KeySlot::push_to_talk, "Control+R"), std::nullopt);
+    send({press(VK_LCONTROL), press('R'), release('R'), release(VK_LCONTROL)});
+    click({{1, false}});
+    controller.stop_hook();
+    EXPECT_EQ(page->take(), (States{"whisper Pressed", "Pressed", "Released", "whisper Released"}));
+}
+
 TEST_F(WindowsHookTest, ArmingTwiceLeavesOneHookAndEndsTheFirstThread) {
     ASSERT_EQ(controller.set_ptt_passthrough("Control+R"), std::nullopt);
     const auto first = controller.hook_thread_id();

@@ -97,6 +97,62 @@ TEST_F(X11HookTest, ReportsTheArmedShortcutTypedIntoAnotherWindow) {
     }
 }
 
+// The push-to-talk key and the whisper key armed together: each typed key reaches its own event.
+// The marker is the push-to-talk key.
+TEST_F(X11HookTest, PushToTalkAndWhisperKeysReachTheirOwnEvents) {
+    struct Case {
+        std::string ptt, whisper, keys;
+        States expected;
+        std::string marker;
+    };
+    const std::vector<Case> cases = {
+        {"R", "F", "key f", {"whisper Pressed", "whisper Released"}, "key r"},
+        {"R",
+         "F",
+         "keydown f key r keyup f",
+         {"whisper Pressed", "Pressed", "Released", "whisper Released"},
+         "key r"},
+        {"R", "Shift+R", "key shift+r", {"whisper Pressed", "whisper Released"}, "key r"},
+        {"R", "Mouse4", "click 8", {"whisper Pressed", "whisper Released"}, "key r"},
+        {"R", "Mouse4", "click 9", {}, "key r"},
+        {"Mouse5", "F", "key f", {"whisper Pressed", "whisper Released"}, "click 9"},
+        {"Mouse5", "Mouse4", "click 8", {"whisper Pressed", "whisper Released"}, "click 9"},
+    };
+    for (const auto& test : cases) {
+        ASSERT_EQ(controller.arm(KeySlot::push_to_talk, test.ptt), std::nullopt) << test.ptt;
+        ASSERT_EQ(controller.arm(KeySlot::whisper, test.whisper), std::nullopt) << test.whisper;
+        EXPECT_EQ(events_of(test.keys, test.marker), test.expected)
+            << test.ptt << " and " << test.whisper << " with " << test.keys;
+        controller.stop_hook();
+    }
+}
+
+// The other slot changed while the whisper key or button is held: the new watch finds it still
+// down (nothing is released early) and still sees it go up.
+TEST_F(X11HookTest, ChangingPushToTalkLeavesAHeldWhisperPressed) {
+    struct Case {
+        std::string whisper, hold, ptt_before, ptt_after, marker, let_go;
+    };
+    const std::vector<Case> cases = {
+        {"F", "keydown f", "R", "Mouse5", "click 9", "keyup f"},
+        {"Mouse4", "mousedown 8", "R", "Control+R", "key ctrl+r", "mouseup 8"},
+        {"Mouse4", "mousedown 8", "Mouse5", "R", "key r", "mouseup 8"},
+    };
+    for (const auto& test : cases) {
+        ASSERT_EQ(controller.arm(KeySlot::push_to_talk, test.ptt_before), std::nullopt);
+        ASSERT_EQ(controller.arm(KeySlot::whisper, test.whisper), std::nullopt);
+        type(test.hold);
+        ASSERT_TRUE(page->wait_for(1));
+        EXPECT_EQ(page->take(), States{"whisper Pressed"}) << test.whisper;
+        ASSERT_EQ(controller.arm(KeySlot::push_to_talk, test.ptt_after), std::nullopt);
+        EXPECT_EQ(events_of("keydown shift keyup shift", test.marker), States{})
+            << test.whisper << ": released when push-to-talk became " << test.ptt_after;
+        EXPECT_EQ(events_of(test.let_go, test.marker), States{"whisper Released"})
+            << test.whisper << " after push-to-talk became " << test.ptt_after;
+        controller.stop_hook();
+    }
+}
+
 TEST_F(X11HookTest, DisarmingWhileHeldSendsNoReleaseAndStopsWatching) {
     ASSERT_EQ(controller.set_ptt_passthrough("R"), std::nullopt);
     type("keydown r");

@@ -78,7 +78,7 @@ void detach_bridge_from_foreign_documents(QWebEnginePage* page, QWebChannel* cha
             const bool own = is_app_origin(url);
             if (!own && page->webChannel()) {
                 page->setWebChannel(nullptr);
-                ptt.disarm();
+                ptt.disarm_all();
                 qWarning("a foreign document loaded in the main window: host bridge detached");
             } else if (own && !page->webChannel()) {
                 page->setWebChannel(channel, QWebEngineScript::MainWorld);

@@ -205,7 +205,7 @@ int run_window(QWebEngineProfile* profile, HostServices& host, SingleInstance& i
     instance.on_show_requested(nullptr);
     window.keep_on_close(nullptr);
     host.tray_sink->attach(nullptr);
-    host.ptt.disarm();
+    host.ptt.disarm_all();
     host.relay->attach(nullptr);
     return code;
 }

@@ -14,7 +14,7 @@ SetupOutcome register_update_service(CommandRouter& router, std::shared_ptr<Page
     UpdaterHostOptions options;
     options.program_args = std::move(program_args);
     // The installer replaces the program: leave no system-wide key watch behind.
-    options.exit_cleanup = [&ptt] { ptt.disarm(); };
+    options.exit_cleanup = [&ptt] { ptt.disarm_all(); };
     options.bundle = std::move(bundle);
     try {
         return {std::nullopt,

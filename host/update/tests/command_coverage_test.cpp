@@ -14,8 +14,9 @@ struct IdleShell : ShellServices {
 };
 
 struct IdlePtt : PushToTalk {
-    std::optional<std::string> arm(const std::string&) override { return std::nullopt; }
-    void disarm() noexcept override {}
+    std::optional<std::string> arm(WatchedKey, const std::string&) override { return std::nullopt; }
+    void disarm(WatchedKey) noexcept override {}
+    void disarm_all() noexcept override {}
 };
 
 // The host's own commands and the updater's together give every command of the table a handler,

@@ -1,6 +1,9 @@
 import { isDesktopHost } from '../../host/detect';
+import { pushToTalkSlot, type Unbind } from './hostKeyWatch';
 import { PTT_OK, type PttBindingStatus } from './pttTexts';
 import { matchesPointer, matchesShortcut, shortcutProblem } from './shortcut';
+
+export type { Unbind };
 
 export interface PushToTalkHandlers {
   onDown(): void;
@@ -26,47 +29,7 @@ export function statusOfArmingError(shortcut: string, error: unknown): PttBindin
   return { kind: 'arm-failed', shortcut, error: text };
 }
 
-export type Unbind = () => void;
-
 export const PASSTHROUGH_FAILED = 'pass-through PTT failed, falling back to focused window:';
-
-/**
- * Number of the latest `set_ptt_passthrough` this page has sent. The host watches one shortcut
- * at a time, so a binding whose arming finished late must not disarm a newer binding's watch.
- */
-let latestArmRequest = 0;
-
-async function bindThroughHost(shortcut: string, handlers: PushToTalkHandlers): Promise<Unbind> {
-  const [{ invoke }, { listen }] = await Promise.all([
-    import('../../host/core'),
-    import('../../host/event'),
-  ]);
-  const request = ++latestArmRequest;
-  await invoke<null>('set_ptt_passthrough', { shortcut });
-  let unbound = false;
-  const stopListening = await listen<{ state?: unknown }>('ptt-state', (event) => {
-    if (unbound) return;
-    const state = event.payload?.state;
-    if (state === 'Pressed') handlers.onDown();
-    else if (state === 'Released') handlers.onUp();
-  });
-  const stopWatching = await listen<{ status?: unknown }>('ptt-hook', (event) => {
-    if (unbound) return;
-    const status = event.payload?.status;
-    if (status === 'lost') handlers.onStatus?.({ kind: 'lost', shortcut });
-    else if (status === 'rearmed') handlers.onStatus?.(PTT_OK);
-  }).catch(() => () => undefined);
-  handlers.onStatus?.(PTT_OK);
-  return () => {
-    if (unbound) return;
-    unbound = true;
-    stopListening();
-    stopWatching();
-    if (request === latestArmRequest) {
-      void invoke<null>('clear_ptt_passthrough').catch(() => undefined);
-    }
-  };
-}
 
 /** Key events of the client's own window: push-to-talk works only while it has the focus. */
 export function bindInWindow(shortcut: string, handlers: PushToTalkHandlers): Unbind {
@@ -114,7 +77,7 @@ export async function bindPushToTalk(
 ): Promise<Unbind> {
   if (isDesktopHost() && shortcut.trim() !== '') {
     try {
-      return await bindThroughHost(shortcut, handlers);
+      return await pushToTalkSlot.bind(shortcut, handlers);
     } catch (error) {
       console.warn(PASSTHROUGH_FAILED, error);
       handlers.onStatus?.(statusOfArmingError(shortcut, error));

@@ -5,8 +5,9 @@ export {
   type PushToTalkHandlers,
   type Unbind,
 } from './bindPushToTalk';
+export { bindWhisperKey, type WhisperKeyBinding } from './bindWhisperKey';
 export { formatShortcut, matchesShortcut, shortcutFromKeyEvent } from './shortcut';
-export { useShortcutCapture } from './useShortcutCapture';
+export { useCaptureEndsWhenClosed, useShortcutCapture } from './useShortcutCapture';
 export { PttNotice } from './PttNotice';
-export { PTT_OK, type PttBindingStatus } from './pttTexts';
+export { PTT_OK, takenByOtherKey, type PttBindingStatus } from './pttTexts';
 export { RecordButton, type Capture } from './RecordButton';

@@ -1,4 +1,4 @@
-import { formatShortcut, shortcutProblem } from './shortcut';
+import { formatShortcut, sameShortcut, shortcutProblem } from './shortcut';
 
 /** How the push-to-talk binding stands, as the page learns it from the host. */
 export type PttBindingStatus =
@@ -14,6 +14,17 @@ export const FOCUS_ONLY = 'Push-to-Talk wirkt jetzt nur, solange dieses Fenster 
 /** The recorder's answer to a key or button that cannot be bound. */
 export function refusedAtRecording(label: string, reason: string): string {
   return `„${label}“ geht nicht als PTT-Taste: ${reason}. Bitte eine andere Taste wählen.`;
+}
+
+/**
+ * A recording refusal for a key the other watched key already has (`name`: "PTT-Taste" or
+ * "Flüster-Taste"): one key cannot both talk and whisper. Null for any other shortcut.
+ */
+export function takenByOtherKey(other: string, name: string): (shortcut: string) => string | null {
+  return (shortcut) =>
+    other !== '' && sameShortcut(shortcut, other)
+      ? `„${formatShortcut(shortcut)}“ ist schon die ${name}. Bitte eine andere Taste wählen.`
+      : null;
 }
 
 /** The notice for the settings sheet and the main screen; null while all is well. */

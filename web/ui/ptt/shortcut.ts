@@ -149,7 +149,8 @@ function canonical(shortcut: string): string {
   return shortcut.replaceAll('CommandOrControl', 'Control').replaceAll('CmdOrControl', 'Control');
 }
 
-function sameShortcut(pressed: string, shortcut: string): boolean {
+/** Whether two shortcut texts name the same key with the same modifiers. */
+export function sameShortcut(pressed: string, shortcut: string): boolean {
   const a = parseShortcut(pressed);
   const b = parseShortcut(shortcut);
   if (!('row' in a) || !('row' in b)) return false;

@@ -13,9 +13,13 @@ export interface RecordFieldProps {
  * window is taken before other handlers see it, and the record field takes mouse buttons; Escape
  * ends it and keeps the old shortcut; a modifier pressed and let go on its own records that
  * modifier key; a key or button that cannot be bound is refused with the reason and the capture
- * goes on. It also ends when the owner goes away, so a stray key press later is never taken.
+ * goes on, as it does for a shortcut `refuse` answers with a reason. It also ends when the owner
+ * goes away, so a stray key press later is never taken.
  */
-export function useShortcutCapture(onCaptured: (shortcut: string) => void): {
+export function useShortcutCapture(
+  onCaptured: (shortcut: string) => void,
+  refuse?: (shortcut: string) => string | null,
+): {
   capturing: boolean;
   start: () => void;
   stop: () => void;
@@ -25,16 +29,19 @@ export function useShortcutCapture(onCaptured: (shortcut: string) => void): {
   const [capturing, setCapturing] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const onCapturedRef = useRef(onCaptured);
+  const refuseRef = useRef(refuse);
   useEffect(() => {
     onCapturedRef.current = onCaptured;
-  }, [onCaptured]);
+    refuseRef.current = refuse;
+  }, [onCaptured, refuse]);
   const doneRef = useRef(false);
 
   /** True when the capture ended with this recording. */
   const take = useCallback((result: Recorded | null): boolean => {
     if (result === null || doneRef.current) return false;
-    if ('refused' in result) {
-      setError(refusedAtRecording(result.label, result.refused));
+    const refusal = refusalOf(result, refuseRef.current);
+    if ('refused' in result || refusal !== null) {
+      setError(refusal);
       return false;
     }
     doneRef.current = true;
@@ -67,6 +74,19 @@ export function useShortcutCapture(onCaptured: (shortcut: string) => void): {
   }, []);
   const stop = useCallback(() => setCapturing(false), []);
   return { capturing, start, stop, error, fieldProps };
+}
+
+/** Why a recording cannot be taken: a key that cannot be bound, or one `refuse` turns down. */
+function refusalOf(result: Recorded, refuse?: (shortcut: string) => string | null): string | null {
+  if ('refused' in result) return refusedAtRecording(result.label, result.refused);
+  return refuse?.(result.shortcut) ?? null;
+}
+
+/** Ends a running capture when its sheet closes, so a later key press is never taken as the key. */
+export function useCaptureEndsWhenClosed(open: boolean, stop: () => void): void {
+  useEffect(() => {
+    if (!open) stop();
+  }, [open, stop]);
 }
 
 /**

@@ -97,6 +97,67 @@ describe('SettingsSheet', () => {
     expect(onChange.mock.calls[0]![0].pttShortcut).toBe('Control+R');
   });
 
+  it.each([
+    [
+      'the whisper key as the push-to-talk key',
+      'R',
+      'F9',
+      'F9',
+      '„F9“ ist schon die Flüster-Taste. Bitte eine andere Taste wählen.',
+      'pttShortcut',
+    ],
+    [
+      'the push-to-talk key as the whisper key',
+      'F9',
+      'R',
+      'KeyR',
+      '„R“ ist schon die PTT-Taste. Bitte eine andere Taste wählen.',
+      'whisperShortcut',
+    ],
+  ] as const)(
+    'refuses to record %s and goes on capturing',
+    (_name, field, otherLabel, code, error, changed) => {
+      const onChange = vi.fn();
+      render(<Harness onChange={onChange} initial={{ pttShortcut: 'R', whisperShortcut: 'F9' }} />);
+      fireEvent.click(screen.getByRole('button', { name: field }));
+      fireEvent.keyDown(window, { key: otherLabel, code });
+      expect(screen.getByRole('alert').textContent).toBe(error);
+      expect(onChange).not.toHaveBeenCalled();
+      fireEvent.keyDown(window, { key: 'F8', code: 'F8' });
+      expect(onChange).toHaveBeenCalledTimes(1);
+      expect(onChange.mock.calls[0]![0][changed]).toBe('F8');
+    },
+  );
+
+  it.each([
+    [
+      'in a browser tab',
+      false,
+      false,
+      'Halten = Mikro offen, aber nur für Spieler in Flüsterweite.',
+    ],
+    [
+      'in the host',
+      true,
+      false,
+      'Halten = Mikro offen, aber nur für Spieler in Flüsterweite. Sie wirkt auch, während das Spiel den Fokus hat.',
+    ],
+    [
+      'in the host that refused the key',
+      true,
+      true,
+      'Halten = Mikro offen, aber nur für Spieler in Flüsterweite. Sie wirkt nur, solange dieses Fenster den Fokus hat.',
+    ],
+  ])('the whisper key hint %s', (_name, inHost, windowOnly, hint) => {
+    const host = inHost ? installFakeHost() : null;
+    try {
+      render(<Harness whisperKeyInWindowOnly={windowOnly} />);
+      expect(screen.getByText(/^Halten = Mikro offen, aber nur/).textContent).toBe(hint);
+    } finally {
+      host?.remove();
+    }
+  });
+
   it('ends a running capture when the sheet is closed', () => {
     const onChange = vi.fn();
     render(<Harness onChange={onChange} />);

@@ -1,7 +1,11 @@
-import { useEffect } from 'react';
 import { isDesktopHost } from '../../host/detect';
 import type { ClientSettings } from '../../services/settings';
-import { useShortcutCapture, type PttBindingStatus } from '../ptt';
+import {
+  takenByOtherKey,
+  useCaptureEndsWhenClosed,
+  useShortcutCapture,
+  type PttBindingStatus,
+} from '../ptt';
 import { downloadPageUrl } from '../../deployment';
 import { DownloadLink, updateStatusText, type UpdateStatus } from '../update';
 import { AudioSection } from './AudioSection';
@@ -24,6 +28,8 @@ export interface SettingsSheetProps {
   localLevel?: number;
   voiceConnected?: boolean;
   pttStatus?: PttBindingStatus;
+  /** The host refused the whisper key, so only this window watches it. */
+  whisperKeyInWindowOnly?: boolean;
 }
 
 /** The modal settings panel; every change is handed on at once as a whole new record. */
@@ -33,13 +39,12 @@ export function SettingsSheet(props: SettingsSheetProps) {
   const lists = useDeviceLists(open, props.voiceConnected ?? false);
   const { microphones, outputs, listed } = lists;
   useRefreshedChoices(lists, settings, onChange);
-  const capture = useShortcutCapture((pttShortcut) => onChange({ ...settings, pttShortcut }));
-  const { stop: stopCapture } = capture;
+  const capture = useShortcutCapture(
+    (pttShortcut) => onChange({ ...settings, pttShortcut }),
+    takenByOtherKey(settings.whisperShortcut, 'Flüster-Taste'),
+  );
+  useCaptureEndsWhenClosed(open, capture.stop);
   const dialogRef = useModalDialog(open, props.onClose);
-  // Closing the sheet ends a running capture, so a later key press is never taken as the key.
-  useEffect(() => {
-    if (!open) stopCapture();
-  }, [open, stopCapture]);
 
   return (
     <>
@@ -68,7 +73,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
               voiceConnected={props.voiceConnected ?? false}
               pttStatus={props.pttStatus}
             />
-            <WhisperSection open={open} settings={settings} onChange={onChange} />
+            <WhisperSection {...props} />
             <AudioSection
               settings={settings}
               onChange={onChange}

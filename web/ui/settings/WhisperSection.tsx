@@ -1,35 +1,49 @@
-import { useEffect } from 'react';
 import { isDesktopHost } from '../../host/detect';
 import {
   WHISPER_RANGE_MAX_M,
   WHISPER_RANGE_MIN_M,
   type ClientSettings,
 } from '../../services/settings';
-import { formatShortcut, RecordButton, useShortcutCapture } from '../ptt';
+import {
+  formatShortcut,
+  RecordButton,
+  takenByOtherKey,
+  useCaptureEndsWhenClosed,
+  useShortcutCapture,
+} from '../ptt';
 import { Section, SettingsRow, WideRow } from './rows';
+
+/** What the whisper key's hint adds about where the key works. */
+function whereTheKeyWorks(keyInWindowOnly: boolean): string {
+  // Outside the host there is only this window, which needs no saying.
+  if (!isDesktopHost()) return '';
+  // The host watches it system-wide beside the push-to-talk key, unless it refused the key.
+  return keyInWindowOnly
+    ? ' Sie wirkt nur, solange dieses Fenster den Fokus hat.'
+    : ' Sie wirkt auch, während das Spiel den Fokus hat.';
+}
 
 /** "Flüstern": the whisper key and how far a whisper reaches. */
 export function WhisperSection(props: {
   open: boolean;
   settings: ClientSettings;
   onChange: (next: ClientSettings) => void;
+  /** The host refused the whisper key, so only this window watches it. */
+  whisperKeyInWindowOnly?: boolean;
 }) {
   const { settings, onChange } = props;
-  const capture = useShortcutCapture((whisperShortcut) =>
-    onChange({ ...settings, whisperShortcut }),
+  const capture = useShortcutCapture(
+    (whisperShortcut) => onChange({ ...settings, whisperShortcut }),
+    takenByOtherKey(settings.pttShortcut, 'PTT-Taste'),
   );
-  const { stop: stopCapture } = capture;
-  // Closing the sheet ends a running capture, so a later key press is never taken as the key.
-  useEffect(() => {
-    if (!props.open) stopCapture();
-  }, [props.open, stopCapture]);
+  useCaptureEndsWhenClosed(props.open, capture.stop);
   const key = settings.whisperShortcut;
-  const focusOnly = isDesktopHost() ? ' Sie wirkt nur, solange dieses Fenster den Fokus hat.' : '';
+  const where = whereTheKeyWorks(props.whisperKeyInWindowOnly ?? false);
   return (
     <Section title="Flüstern">
       <SettingsRow
         label="Flüster-Taste"
-        hint={`Halten = Mikro offen, aber nur für Spieler in Flüsterweite.${focusOnly}`}
+        hint={`Halten = Mikro offen, aber nur für Spieler in Flüsterweite.${where}`}
       >
         <RecordButton
           capture={capture}

@@ -1,10 +1,7 @@
 import { useCallback, useEffect, useRef, useSyncExternalStore } from 'react';
-import type { ClientSettings } from '../../services/settings';
 import { failureText } from '../../services/failures';
-import { playPttCue } from '../../voice/pttCues';
-import { PttModeGate } from '../../voice/pttMode';
-import { bindInWindow } from '../ptt';
 import type { VoiceSessionApi } from '../voice';
+import { useWhisperKey, type WhisperChoices } from './useWhisperKey';
 
 /**
  * The whisper toggle of the main screen. It is not stored: it holds while the program runs, also
@@ -27,15 +24,11 @@ export class WhisperToggle {
   }
 }
 
-export type WhisperChoices = Pick<
-  ClientSettings,
-  'whisperShortcut' | 'pttReleaseDelayMs' | 'pttSoundCues'
->;
+export type { WhisperChoices } from './useWhisperKey';
 
 /**
- * The toggle and the whisper key. The key is held like the push-to-talk key (with its release
- * delay and tones); it is watched in this window only, as the host watches one key, the
- * push-to-talk key. Letting the binding go lets the whisper key go.
+ * The toggle and the whisper key (see useWhisperKey). `keyInWindowOnly` tells whether the host
+ * refused the key, so that only this window watches it.
  */
 export function useWhisper(
   toggle: WhisperToggle,
@@ -61,31 +54,6 @@ export function useWhisper(
     [toggle, failed],
   );
 
-  const { whisperShortcut: shortcut, pttReleaseDelayMs, pttSoundCues: cues } = choices;
-  useEffect(() => {
-    if (!voiceConnected || shortcut === '') return;
-    const hold = (open: boolean) => sessionRef.current()?.whisper.setWhisperKey(open).catch(failed);
-    const gate = new PttModeGate(
-      { mode: 'hold', releaseDelayMs: pttReleaseDelayMs },
-      {
-        setOpen: (open) => {
-          if (cues) playPttCue(open);
-          void hold(open);
-        },
-        schedule: (run, ms) => setTimeout(run, ms),
-        cancel: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-      },
-    );
-    const unbind = bindInWindow(shortcut, {
-      onDown: () => gate.press(),
-      onUp: () => gate.release(),
-    });
-    return () => {
-      unbind();
-      gate.dispose();
-      void hold(false);
-    };
-  }, [voiceConnected, shortcut, pttReleaseDelayMs, cues, failed]);
-
-  return { whisperOn, setWhisperOn };
+  const keyInWindowOnly = useWhisperKey(sessionRef, voiceConnected, choices, failed);
+  return { whisperOn, setWhisperOn, keyInWindowOnly };
 }

@@ -19,9 +19,11 @@ struct CommandSpec {
 // typed invoke is generated from it, so a command cannot be added in one place and missed in
 // another.
 inline constexpr std::string_view no_args = "Record<string, never>";
-inline constexpr std::array<CommandSpec, 16> command_table{{
+inline constexpr std::array<CommandSpec, 18> command_table{{
     {"set_ptt_passthrough", "allow-set-ptt-passthrough", "{ shortcut: string }", "null"},
     {"clear_ptt_passthrough", "allow-clear-ptt-passthrough", no_args, "null"},
+    {"set_whisper_passthrough", "allow-set-whisper-passthrough", "{ shortcut: string }", "null"},
+    {"clear_whisper_passthrough", "allow-clear-whisper-passthrough", no_args, "null"},
     {"set_tray_state", "allow-set-tray-state",
      "{ state: 'disconnected' | 'connected' | 'talking'; muted?: boolean; closeToTray?: boolean }",
      "null"},

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,6 +10,11 @@
 #include "ptt_hook/key_codes.h"
 
 namespace brakmoor::ptt {
+
+// The keys one watch looks out for at once: the push-to-talk key and the whisper key.
+inline constexpr std::size_t key_slot_count = 2;
+// The virtual-key code armed in each slot, 0 for an empty slot.
+using ArmedKeys = std::array<std::uint32_t, key_slot_count>;
 
 // Whether a key is held right now, asked with the generic virtual-key codes (vk::control, vk::menu,
 // vk::shift) and the two Windows keys. Only called for key events of the armed key.
@@ -29,9 +36,13 @@ class KeySink {
     // Windows mouse message (msg::mbuttondown …) and `mouse_data` names the X button.
     virtual void mouse_proc(int /*code*/, std::uint32_t /*message*/, std::uint32_t /*mouse_data*/,
                             const KeyStateReader& /*keys*/) noexcept {}
-    // The armed key's virtual-key code, 0 when nothing is armed; a watch that checks its own health
-    // compares it with the key's physical state.
-    virtual std::uint32_t armed_key() noexcept { return 0; }
+    // The armed keys' virtual-key codes, 0 for an empty slot; a watch that checks its own health
+    // compares them with the keys' physical state.
+    virtual ArmedKeys armed_keys() noexcept { return {}; }
+    // Hook thread, once a newly installed watch runs and before its first event: the keys as they
+    // are now. A key held across the swap of one watch for the next may have gone up while neither
+    // was installed.
+    virtual void watch_started(const KeyStateReader& /*keys*/) noexcept {}
     // The watch lost its source of key events and keeps trying to get it back ("lost"), or has
     // re-armed itself after finding itself deaf or cut off ("rearmed").
     virtual void hook_status(std::string_view /*status*/) noexcept {}
