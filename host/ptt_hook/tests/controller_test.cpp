@@ -15,15 +15,10 @@ using testing::KeyEvent;
 using testing::RecordingEmitter;
 using States = std::vector<std::string>;
 
-constexpr std::uint32_t key_r = 0x52;
-constexpr std::uint32_t key_f = 0x46;
-
-KeyEvent down(PhysicalKey key, std::set<std::uint32_t> held = {}) {
-    return {0, msg::keydown, key, std::move(held)};
-}
-KeyEvent up(PhysicalKey key, std::set<std::uint32_t> held = {}) {
-    return {0, msg::keyup, key, std::move(held)};
-}
+using testing::down;
+using testing::key_f;
+using testing::key_r;
+using testing::up;
 
 class PttControllerTest : public ::testing::Test {
   protected:

@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ptt_hook/hook_platform.h"
@@ -37,6 +38,17 @@ struct KeyEvent {
     // For a mouse message (msg::mousemove and up): which X button, as the mouse hook reports it.
     std::uint32_t mouse_data = 0;
 };
+
+constexpr std::uint32_t key_r = 0x52;
+constexpr std::uint32_t key_f = 0x46;
+
+// A key going down or up with `held` (the key itself included where it counts) held meanwhile.
+inline KeyEvent down(PhysicalKey key, std::set<std::uint32_t> held = {}) {
+    return {0, msg::keydown, key, std::move(held)};
+}
+inline KeyEvent up(PhysicalKey key, std::set<std::uint32_t> held = {}) {
+    return {0, msg::keyup, key, std::move(held)};
+}
 
 class FakePlatform;
 
